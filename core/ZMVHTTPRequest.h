@@ -1,0 +1,56 @@
+#pragma once
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+class QNetworkAccessManager;
+
+// One GET or form POST to the store's web service; the HTTP status decides
+// between successRequest (200) and errorRequest (anything else).
+class ZMVHTTPRequest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZMVHTTPRequest(QObject *parent = nullptr);
+    ~ZMVHTTPRequest() override;
+
+    void get(const QString &address);
+    void post(const QString &address, const QVariantMap &fields);
+    QString response() const;
+    int statusCode() const;
+    void setAutoDelete(bool autoDelete);
+
+    // Credentials sent as HTTP Basic authorisation while the login is not empty.
+    static void setLogin(const QString &login);
+    static void setPassword(const QString &password);
+    static void clearCredentials();
+    static QString login();
+    static QString password();
+
+    // The process-wide network access manager (every request and download).
+    static QNetworkAccessManager *networkManager();
+
+    // "<service url>/0.1/<endpoint>/?output=json&apikey=<key>&locale=<locale>";
+    // callers append their own "&name=value" pairs.
+    static QString serviceAddress(const QString &endpoint);
+    // Percent-encodes free text for a query value ("&", "=", "+", blanks...).
+    static QString encodeQueryValue(const QString &text);
+
+signals:
+    void successRequest(QString response);
+    void errorRequest(QNetworkReply::NetworkError error, QString errorText);
+
+private slots:
+    void finishedRequest();
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    int m_statusCode = 0;
+    bool m_autoDelete = false;
+    QString m_response;
+};
+
+// Base64 of the text's ISO 8859-1 bytes.
+QString encodeBase64(const QString &text);

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Folder layout; every path uses the platform's native separators.
+QString appDataFolder();
+QString userDataFolder();
+QString siteDataFolder();
+QString cacheFolder();
+QString tempFolder();
+QString databasePath();
+QString documentsFolder();
+QString videosRootFolder();
+QString defaultVideoFolder();
+QString settingsFilePath();
+
+// Creates the folders and writes the missing settings keys with their defaults.
+void initFoldersAndSettings();
+
+// The signed-in user's video folder (falls back to defaultVideoFolder()).
+QString videoFolder();
+void setVideoFolder(const QString &path);
+
+// Turns a course, video or user name into a name the file system accepts.
+QString sanitizeFileName(const QString &text);
+
+// Empties the image cache once a week (only when online).
+void flushCacheIfDue(bool online);
+
+// Settings of the group "service" of the settings file, with compiled-in defaults:
+// "url", "apiKey", "siteFr", "siteEn", "socialFirst", "socialSecond", "probeHost",
+// "probePort", "shareUrl", "supportPhone", "publisherKey", "refusedEmailDomains".
+QVariant serviceSetting(const QString &name);
+QString serviceUrl();          // scheme, host and port of the web service
+QString apiKey();
+QString storeSiteUrl(int languageIndex);
+int probePort();
+QString publisherKey();        // Ed25519 public key of the publisher, hex
+QStringList refusedEmailDomains();
