@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QTest>
 #include <sodium.h>
 
@@ -367,6 +368,34 @@ private slots:
         const Answer taken = send(address, "POST", "email=autre%40localstore.test&password=secret99&pseudo=Demo");
         QCOMPARE(taken.status, 400);
         QVERIFY(!taken.json.value("errors").toArray().isEmpty());
+    }
+
+    void https()
+    {
+        LocalStoreProcess secure;
+        QVERIFY(secure.startTls());
+        QVERIFY(secure.baseUrl().startsWith("https://127.0.0.1:"));
+        auto get = [](const QString &url, bool trusted) {
+            QNetworkAccessManager manager;   // its own, so no verified connection is reused
+            QNetworkRequest request{QUrl(url)};
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            if (trusted)
+                ssl.addCaCertificate(LocalStoreProcess::caCertificate());
+            request.setSslConfiguration(ssl);
+            QNetworkReply *reply = manager.get(request);
+            QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000);
+            const auto result = qMakePair(reply->error(), reply->readAll());
+            delete reply;
+            return result;
+        };
+        const auto faq = get(secure.serviceAddress("playerFaq"), true);
+        QCOMPARE(faq.first, QNetworkReply::NoError);
+        QVERIFY(faq.second.contains("\"q\""));
+        QCOMPARE(get(secure.serviceAddress("playerFaq"), false).first, QNetworkReply::SslHandshakeFailedError);
+        // The files come over TLS too.
+        const auto clip = get(secure.fileBaseUrl() + "/files/video/1011.zel", true);
+        QCOMPARE(clip.first, QNetworkReply::NoError);
+        QVERIFY(clip.second.size() > 1000);
     }
 
     void webPages()

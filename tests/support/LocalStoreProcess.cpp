@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QSslConfiguration>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -24,9 +26,27 @@ LocalStoreProcess::~LocalStoreProcess()
     stop();
 }
 
+QString LocalStoreProcess::certificatePath()
+{
+    return TestEnvironment::binDir() + "/localstore-seed/tls-cert.pem";
+}
+
+QSslCertificate LocalStoreProcess::caCertificate()
+{
+    QFile file(certificatePath());
+    return file.open(QIODevice::ReadOnly) ? QSslCertificate(file.readAll(), QSsl::Pem) : QSslCertificate();
+}
+
+bool LocalStoreProcess::startTls(const QStringList &extraArguments)
+{
+    const QString seed = TestEnvironment::binDir() + "/localstore-seed/";
+    return start(QStringList{"--cert", seed + "tls-cert.pem", "--key", seed + "tls-key.pem"} + extraArguments);
+}
+
 bool LocalStoreProcess::start(const QStringList &extraArguments)
 {
     stop();
+    m_tls = extraArguments.contains("--cert");
     m_dir = std::make_unique<QTemporaryDir>(TestEnvironment::tmpDir() + "/localstore-XXXXXX");
     if (!m_dir->isValid())
         return false;
@@ -80,12 +100,12 @@ bool LocalStoreProcess::isRunning() const
 
 QString LocalStoreProcess::baseUrl() const
 {
-    return QString("http://127.0.0.1:%1").arg(m_port);
+    return QString("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_port);
 }
 
 QString LocalStoreProcess::fileBaseUrl() const
 {
-    return QString("http://127.0.0.1:%1").arg(m_filePort);
+    return QString("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_filePort);
 }
 
 QString LocalStoreProcess::apiKey() const
@@ -130,6 +150,11 @@ int LocalStoreProcess::fetch(const QString &url, QByteArray *body, const QByteAr
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (m_tls) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificate(caCertificate());
+        request.setSslConfiguration(ssl);
+    }
     if (!login.isEmpty())
         request.setRawHeader("Authorization", "Basic " + (login + ':' + password).toLatin1().toBase64());
     QNetworkReply *reply = nullptr;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,12 +31,17 @@ public:
 
     // Starts the service; extra arguments go to its command line.
     bool start(const QStringList &extraArguments = QStringList());
+    // Starts it serving HTTPS with the test certificate (for 127.0.0.1, its own CA):
+    // a client verifies it after QSslConfiguration::addCaCertificate(caCertificate()).
+    bool startTls(const QStringList &extraArguments = QStringList());
+    static QString certificatePath();
+    static QSslCertificate caCertificate();
     void stop();
     bool isRunning() const;
 
     quint16 port() const { return m_port; }
     quint16 filePort() const { return m_filePort; }
-    QString baseUrl() const;         // "http://127.0.0.1:<port>"
+    QString baseUrl() const;         // "http://127.0.0.1:<port>" ("https" with TLS)
     QString fileBaseUrl() const;     // the file server
     QString apiKey() const;
     QString publisherKey() const { return m_publisherKey; }
@@ -85,4 +91,5 @@ private:
     quint16 m_filePort = 0;
     QString m_publisherKey;
     QString m_apiKey;
+    bool m_tls = false;
 };
