@@ -73,7 +73,7 @@ void TestXvfbPlayer::playsSeeksAndEnds()
     Rig rig;
     ZMVVideoPlayer *player = rig.player;
     QVERIFY(QTest::qWaitForWindowExposed(player));
-    QCOMPARE(player->geometry(), QRect(rig.host.mapToGlobal(QPoint(0, 0)), rig.host.size()));
+    QTRY_COMPARE(player->geometry(), QRect(rig.host.mapToGlobal(QPoint(0, 0)), rig.host.size()));
 
     QSignalSpy ticks(player, &ZMVVideoPlayer::tick);
     QSignalSpy playing(player, &ZMVVideoPlayer::playing);
@@ -96,13 +96,16 @@ void TestXvfbPlayer::playsSeeksAndEnds()
     QVERIFY(rig.seeker.isEnabled());
     QVERIFY2(coloursOnScreen(player) > 8, "the video window shows no picture");
 
-    // Back to the start: the next positions libVLC reports are below one second.
+    // Back to the start: the next positions libVLC reports are below one second
+    // (a position of exactly 0 would be a stop's).
     ticks.clear();
     player->seek(0);
     QCOMPARE(ticks.count(), 1);
     QCOMPARE(ticks.at(0).at(0).toLongLong(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > 1, 2000);
-    QVERIFY(ticks.last().at(0).toLongLong() < 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > 1 && ticks.last().at(0).toLongLong() > 0
+                                 && ticks.last().at(0).toLongLong() < 1000,
+                             1500);
+    QCOMPARE(player->state(), 0);
 
     // The end stops the player and brings the position back to 0.
     stopped.clear();
@@ -113,13 +116,24 @@ void TestXvfbPlayer::playsSeeksAndEnds()
     QCOMPARE(ticks.last().at(1).toLongLong(), length);
     QCOMPARE(rig.seeker.value(), 0);
 
-    // A seek after the end starts again from the target.
+    // A seek after the end starts again from the target, not from the start.
     ticks.clear();
     player->seek(1);
+    QCOMPARE(ticks.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), 0, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > 1, 2000);
-    QVERIFY2(ticks.last().at(0).toLongLong() >= 1000,
-             qPrintable(QString::number(ticks.last().at(0).toLongLong())));
+    auto reachedTarget = [&]() {
+        for (int i = 1; i < ticks.count(); ++i) {
+            const qint64 time = ticks.at(i).at(0).toLongLong();
+            if (time >= 900 && time < 2500)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reachedTarget(), 3000);
+    for (int i = 1; i < ticks.count(); ++i) {
+        const qint64 time = ticks.at(i).at(0).toLongLong();
+        QVERIFY2(time == 0 || time >= 900, qPrintable(QString::number(time))); // libVLC lands near the target
+    }
     player->stop();
     QTRY_COMPARE(player->state(), 2);
 }

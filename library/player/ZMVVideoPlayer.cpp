@@ -294,6 +294,17 @@ void ZMVVideoPlayer::placeOverParent()
     QWidget *parent = parentWidget();
     if (!parent)
         return;
+    // Placed before it is shown, so the window never appears with a stale size.
+    const QPoint position = parent->mapToGlobal(QPoint(0, 0));
+    move(position);
+    resize(parent->size());
+    if (m_title)
+        m_title->move(position.x() + 2, position.y() + height() - m_title->height() - 100);
+    if (m_commentBox && m_signetBox) {
+        moveToParentCorner(m_commentBox);
+        moveToParentCorner(m_signetBox);
+    }
+
     // A faded title stays hidden: without a compositor its zero opacity would
     // not hide it.
     const bool titleShowing = m_title && m_title->isDisplaying();
@@ -309,15 +320,6 @@ void ZMVVideoPlayer::placeOverParent()
             m_commentBox->hide();
             m_signetBox->hide();
         }
-    }
-    const QPoint position = parent->mapToGlobal(QPoint(0, 0));
-    move(position);
-    resize(parent->size());
-    if (m_title)
-        m_title->move(position.x() + 2, position.y() + height() - m_title->height() - 100);
-    if (m_commentBox && m_signetBox) {
-        moveToParentCorner(m_commentBox);
-        moveToParentCorner(m_signetBox);
     }
 }
 
