@@ -1,0 +1,4 @@
+// PLACEHOLDER: stand-in until the real class lands
+#include "ZMVAsynchronousSender.h"
+
+void ZMVAsynchronousSender::create() {}
