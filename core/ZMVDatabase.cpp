@@ -1,13 +1,299 @@
-// Placeholder implementation: replaced by the foundation work.
 #include "ZMVDatabase.h"
 
-const char *const createTableStatements[] = { nullptr };
-bool openDatabase() { return false; }
-void createTables() {}
-QSqlQuery execIfOpen(const QString &) { return QSqlQuery(); }
-void closeDatabase() {}
-bool isDatabaseOpen() { return false; }
-QRecursiveMutex &databaseMutex() { static QRecursiveMutex m; return m; }
-QSqlDatabase threadDatabase() { return QSqlDatabase::database(); }
-QSqlQuery databaseQuery() { return QSqlQuery(threadDatabase()); }
-void releaseThreadDatabase() {}
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QThread>
+#include <QThreadStorage>
+#include <QVariant>
+
+#include "ZMVPaths.h"
+
+const char *const createTableStatements[] = {
+    "CREATE TABLE IF NOT EXISTS `authors` ("
+    "`id` int(11) NULL, `id_user` varchar(255) NULL, `pseudo` varchar(255) NULL, `avatar` text NULL,"
+    " `bio` text NULL, `url_avatar` text NULL, `url_profile` text NULL, `isFan` tinyint(1) NULL)",
+
+    "CREATE TABLE IF NOT EXISTS `configurations` ("
+    "`server_proxy` varchar(255) NULL, `port_proxy` int(5) NULL, `username_proxy` varchar(255) NULL,"
+    " `password_proxy` varchar(255) NULL, `need_authentification` tinyint(1) NULL,"
+    " `need_proxy` tinyint(1) NULL, `id_protocol_proxy` int(11) NULL,"
+    " `already_imported` tinyint(1) DEFAULT false, `path_videos` text DEFAULT '',"
+    " `volume` int(11) DEFAULT 100)",
+
+    "CREATE TABLE IF NOT EXISTS `player_config` ("
+    "`remember_me` tinyint(1) NULL, `last_login` varchar(90) NULL, `last_password` varchar(255) NULL,"
+    " `last_flush` int(11) DEFAULT 0, `last_id_user` varchar(255) DEFAULT '',"
+    " `database_version` int(11) DEFAULT 0)",
+
+    "CREATE TABLE IF NOT EXISTS `purchases` ("
+    "`id_user` varchar(255) NULL, `id` int(11) NULL, `pack` int(11) NULL, `title` varchar(255) NULL,"
+    " `fid` int(11) NULL, `descr` text NULL, `date` int(11) NULL, `previousPrice` int(11) NULL,"
+    " `nbComments` int(11) NULL, `nbStars` int(11) NULL, `price` int(11) NULL, `categories` text NULL,"
+    " `sofwares` text NULL, `thumbnail` varchar(255) NULL, `largeThumbnail` varchar(255) NULL,"
+    " `smallThumbnail` varchar(255) NULL, `url` varchar(255) NULL, `duration` int(11) NULL,"
+    " `auteurIDs` varchar(255) NULL, `attachmentURL` varchar(255) NULL, `sofwareIDs` varchar(255) NULL,"
+    " `files` varchar(255) NULL, `purchaseDate` int(11) NULL, `commented` tinyint(1) DEFAULT false)",
+
+    "CREATE TABLE IF NOT EXISTS `softwares` ("
+    "`id` int(11), `name` varchar(255), `thumbnail` varchar(255), `url` varchar(255))",
+
+    "CREATE TABLE IF NOT EXISTS `users` ("
+    "`login` varchar(90) NULL, `password` varchar(255) NULL, `email` varchar(255) NULL,"
+    " `id_zel_user` varchar(255) NULL, `id_configuration` int(11) NULL, `credits` varchar(45) DEFAULT '0',"
+    " `last_update` int(11) DEFAULT 0, `session` TEXT NULL)",
+
+    "CREATE TABLE IF NOT EXISTS `videos` ("
+    "`id_user` varchar(11) NULL, `alreadySeen` int(11) NULL, `ZMVPath` text NULL, `fileId` int(11) NULL,"
+    " `zel` int(11) NULL, `id` int(11) NULL, `duration` int(11) NULL, `expiryDate` int(11) NULL,"
+    " `title` text NULL, `largeThumbnail` text NULL, `smallThumbnail` text NULL, `thumbnail` text NULL,"
+    " `zel_url` varchar(255) NULL, `hidden` tinyint(1) NULL, `last_update` int(11) DEFAULT 0,"
+    " `t_chapter` varchar(255) NULL, `n_chapter` int(11) NULL, `width` int(11) DEFAULT 0,"
+    " `height` int(11) DEFAULT 0, `order` int(11) DEFAULT 0)",
+
+    "CREATE TABLE IF NOT EXISTS `signets` ("
+    "`id_video` int(11) NULL, `value` int(11) NULL, `name` varchar(255) NULL)",
+
+    "CREATE TABLE IF NOT EXISTS `to_send` ("
+    "`id_user` varchar(255) NULL, `url` TEXT NULL, `data` TEXT NULL)",
+
+    "CREATE TABLE IF NOT EXISTS `user_software` ("
+    "`id_user` varchar(255) NULL, `id_software` int(11) NULL, `suscribed` tinyint(1) DEFAULT false)",
+
+    "CREATE TABLE IF NOT EXISTS `faq` ("
+    "`id` int(11) DEFAULT 0, `question` text NULL, `answer` text NULL)",
+
+    "CREATE TABLE IF NOT EXISTS `tops` ("
+    "`name` varchar(255), `json` TEXT)",
+
+    nullptr
+};
+
+namespace {
+
+const int schemaVersion = 12;
+
+// State of the open database, guarded by databaseMutex(). The generation
+// changes on every open and close, so that the worker threads' own connections
+// notice that the file they point at is no longer the open database.
+QString g_openPath;
+bool g_open = false;
+QAtomicInteger<quint64> g_generation = 0;
+QAtomicInteger<quint64> g_connectionCounter = 0;
+
+// The own connection of a worker thread; removed when the thread ends.
+struct ThreadConnection
+{
+    QString name;
+    quint64 generation = 0;
+
+    ~ThreadConnection() { drop(); }
+
+    void drop()
+    {
+        if (name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        name.clear();
+    }
+};
+
+QThreadStorage<ThreadConnection *> &threadConnections()
+{
+    static QThreadStorage<ThreadConnection *> storage;
+    return storage;
+}
+
+bool isGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void dropDefaultConnection()
+{
+    if (!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+} // namespace
+
+QRecursiveMutex &databaseMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+bool openDatabase()
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return false;
+
+    // The previous language's (or the previous sign-in's) connection goes first.
+    dropDefaultConnection();
+    g_open = false;
+    g_openPath.clear();
+    ++g_generation;
+
+    const QString path = databasePath();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+            return false;
+        }
+        // SQLite opens lazily: make sure the file can really be read as a database.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            probe = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+            return false;
+        }
+    }
+    g_openPath = path;
+    g_open = true;
+    createTables();
+    return true;
+}
+
+void createTables()
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (!db.isOpen())
+        return;
+
+    for (const char *const *statement = createTableStatements; *statement; ++statement) {
+        QSqlQuery query(db);
+        query.exec(QString::fromLatin1(*statement));
+    }
+
+    {
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM `player_config`")) && count.next()
+            && count.value(0).toInt() == 0) {
+            count.finish();
+            QSqlQuery insert(db);
+            insert.exec(QStringLiteral(
+                "INSERT INTO `player_config` (remember_me, last_login, last_password, last_id_user)"
+                " VALUES (0, '', '', '');"));
+        }
+    }
+
+    {
+        QSqlQuery version(db);
+        version.prepare(QStringLiteral("UPDATE `player_config` SET `database_version` = :version"));
+        version.bindValue(QStringLiteral(":version"), schemaVersion);
+        version.exec();
+    }
+
+    // Columns that older schemas lack; each fails harmlessly when it exists.
+    const QString migrations[] = {
+        QStringLiteral("ALTER TABLE`configurations` ADD `volume` int(11) DEFAULT 100"),
+        QStringLiteral("ALTER TABLE `videos` ADD `order` int(11) DEFAULT 0"),
+        QStringLiteral("ALTER TABLE`configurations` ADD `notifications_mask` int(11) DEFAULT ")
+            + QString::number(802),
+    };
+    for (const QString &migration : migrations) {
+        QSqlQuery query(db);
+        query.exec(migration);
+    }
+}
+
+QSqlQuery execIfOpen(const QString &sql)
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return QSqlQuery(QSqlDatabase());
+    QSqlQuery query(threadDatabase());
+    query.exec(sql);
+    return query;
+}
+
+void closeDatabase()
+{
+    QMutexLocker locker(&databaseMutex());
+    g_open = false;
+    g_openPath.clear();
+    ++g_generation;
+    if (isGuiThread()) {
+        dropDefaultConnection();
+    } else {
+        // Connections belong to the thread that opened them: a worker only drops
+        // its own; the GUI thread's goes at its next use.
+        if (threadConnections().hasLocalData())
+            threadConnections().localData()->drop();
+    }
+}
+
+bool isDatabaseOpen()
+{
+    QMutexLocker locker(&databaseMutex());
+    return g_open;
+}
+
+QSqlDatabase threadDatabase()
+{
+    QMutexLocker locker(&databaseMutex());
+    if (isGuiThread()) {
+        if (!g_open) {
+            dropDefaultConnection();   // closed from a worker: nothing may reach the old file
+            return QSqlDatabase();
+        }
+        return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    }
+
+    if (!threadConnections().hasLocalData())
+        threadConnections().setLocalData(new ThreadConnection);
+    ThreadConnection *own = threadConnections().localData();
+    if (!g_open) {
+        own->drop();
+        return QSqlDatabase();
+    }
+    if (!own->name.isEmpty() && own->generation == g_generation)
+        return QSqlDatabase::database(own->name, false);
+
+    own->drop();
+    const QString name = QStringLiteral("ZMVThread-%1").arg(++g_connectionCounter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(g_openPath);
+    if (!db.open()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return QSqlDatabase();
+    }
+    own->name = name;
+    own->generation = g_generation;
+    return db;
+}
+
+QSqlQuery databaseQuery()
+{
+    return QSqlQuery(threadDatabase());
+}
+
+void releaseThreadDatabase()
+{
+    if (isGuiThread())
+        return;
+    QMutexLocker locker(&databaseMutex());
+    if (threadConnections().hasLocalData())
+        threadConnections().localData()->drop();
+}

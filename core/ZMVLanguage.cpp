@@ -1,36 +1,98 @@
-// Placeholder implementation: replaced by the foundation work.
 #include "ZMVLanguage.h"
 
-static int g_selected = 0, g_interface = 0;
-static QString g_login;
+#include "ZMVPaths.h"
+
+namespace {
+
+int g_selected = 0;
+int g_interface = 0;
+QString g_login;
+
+// A valid row index: anything but 0 and 1 reads as row 0.
+int validRow(int index)
+{
+    return (index == 0 || index == 1) ? index : 0;
+}
+
+void fillTable(ZMVLanguage *rows)
+{
+    const QString firstSocial = serviceSetting(QStringLiteral("socialFirst")).toString();
+    const QString secondSocial = serviceSetting(QStringLiteral("socialSecond")).toString();
+    const QString probe = serviceSetting(QStringLiteral("probeHost")).toString();
+
+    static const char *const qmFiles[] = { "francais.qm", "english.qm" };
+    static const char *const locales[] = { "fr_FR", "en_GB" };
+    static const char *const storeLabels[] = { "Mivo France", "Mivo English" };
+    static const char *const flags[] = { "flag_fr.png", "flag_gb.png" };
+    static const char *const secondSocialPaths[] = { "/#!/mivofr", "/#!/mivoen" };
+    const QString names[] = { QString::fromUtf8("Fran\xc3\xa7" "ais"), QStringLiteral("English") };
+
+    for (int i = 0; i < 2; ++i) {
+        ZMVLanguage &row = rows[i];
+        const QString site = storeSiteUrl(i);
+        row.qmFile = QLatin1String(qmFiles[i]);
+        row.locale = QLatin1String(locales[i]);
+        row.name = names[i];
+        row.storeLabel = QLatin1String(storeLabels[i]);
+        row.siteId = quint8(i + 1);
+        row.flagIcon = QLatin1String(flags[i]);
+        row.passwordRecoveryUrl = site + QStringLiteral("/password/recover");
+        row.registrationUrl = site + QStringLiteral("/inscription");
+        row.homeUrl = site + QStringLiteral("/desktop/home");
+        row.probeHost = probe;
+        row.facebookUrl = firstSocial + QStringLiteral("/mivozelvane");
+        row.twitterUrl = secondSocial + QLatin1String(secondSocialPaths[i]);
+        row.creditsUrl = site + QStringLiteral("/credits.html");
+        row.termsUrl = site + QStringLiteral("/conditions-d-utilisation.html");
+    }
+    rows[2] = ZMVLanguage();
+}
+
+ZMVLanguage *tableStorage()
+{
+    // Built once, on first use (thread-safe static initialisation), so that the
+    // probe and worker threads may read it afterwards without a lock.
+    static ZMVLanguage rows[3];
+    static const bool built = (fillTable(rows), true);
+    Q_UNUSED(built);
+    return rows;
+}
+
+} // namespace
 
 const ZMVLanguage *languageTable()
 {
-    static ZMVLanguage rows[3];
-    static bool built = false;
-    if (!built) {
-        rows[0].qmFile = "francais.qm"; rows[0].locale = "fr_FR"; rows[0].name = QString::fromUtf8("Français");
-        rows[0].storeLabel = "Mivo France"; rows[0].siteId = 1; rows[0].flagIcon = "flag_fr.png";
-        rows[1].qmFile = "english.qm"; rows[1].locale = "en_GB"; rows[1].name = "English";
-        rows[1].storeLabel = "Mivo English"; rows[1].siteId = 2; rows[1].flagIcon = "flag_gb.png";
-        built = true;
-    }
-    return rows;
+    return tableStorage();
 }
-void setSelectedLanguage(int index) { g_selected = index; }
+
+void reloadLanguageTable()
+{
+    fillTable(tableStorage());
+}
+
+void setSelectedLanguage(int index) { g_selected = validRow(index); }
 int selectedLanguage() { return g_selected; }
-void clearSignedInLogin() { g_login.clear(); g_selected = 0; }
-void setInterfaceLanguage(int index) { g_interface = index; }
+
+void clearSignedInLogin()
+{
+    g_login.clear();
+    g_selected = 0;
+}
+
+void setInterfaceLanguage(int index) { g_interface = validRow(index); }
 int interfaceLanguage() { return g_interface; }
 void setSignedInLogin(const QString &login) { g_login = login; }
 QString signedInLogin() { return g_login; }
-QString passwordRecoveryUrl() { return languageTable()[g_selected].passwordRecoveryUrl; }
-QString facebookUrl() { return languageTable()[g_selected].facebookUrl; }
-QString twitterUrl() { return languageTable()[g_selected].twitterUrl; }
-QString creditsUrl() { return languageTable()[g_selected].creditsUrl; }
-QString homeUrl() { return languageTable()[g_selected].homeUrl; }
-QString probeHost() { return languageTable()[g_selected].probeHost; }
-QString termsUrl() { return languageTable()[g_selected].termsUrl; }
-QString selectedLocale() { return languageTable()[g_selected].locale; }
-quint8 siteId() { return languageTable()[g_selected].siteId; }
+
+static const ZMVLanguage &selectedRow() { return languageTable()[g_selected]; }
+
+QString passwordRecoveryUrl() { return selectedRow().passwordRecoveryUrl; }
+QString facebookUrl() { return selectedRow().facebookUrl; }
+QString twitterUrl() { return selectedRow().twitterUrl; }
+QString creditsUrl() { return selectedRow().creditsUrl; }
+QString homeUrl() { return selectedRow().homeUrl; }
+QString probeHost() { return selectedRow().probeHost; }
+QString termsUrl() { return selectedRow().termsUrl; }
+QString selectedLocale() { return selectedRow().locale; }
+quint8 siteId() { return selectedRow().siteId; }
 QString interfaceLocale() { return languageTable()[g_interface].locale; }

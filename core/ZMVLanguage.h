@@ -21,10 +21,15 @@ struct ZMVLanguage
 };
 
 // Rows 0 (French) and 1 (English), then an end row whose qmFile is empty.
-// The web links are built from the "service" settings (store sites, social networks).
+// The web links are built from the "service" settings (store sites, social networks)
+// when the table is first used.
 const ZMVLanguage *languageTable();
+// Builds the web links again from the current settings (GUI thread, while no
+// other thread reads the table).
+void reloadLanguageTable();
 
 // Selected store language, interface language and signed-in login (GUI thread).
+// Only rows 0 and 1 are languages: any other index selects row 0.
 void setSelectedLanguage(int index);
 int selectedLanguage();
 void clearSignedInLogin();

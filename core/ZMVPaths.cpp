@@ -1,28 +1,315 @@
-// Placeholder implementation: replaced by the foundation work.
 #include "ZMVPaths.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QSqlQuery>
 #include <QStandardPaths>
+
+#include "ZMVDatabase.h"
 #include "ZMVLanguage.h"
 
-QString appDataFolder() { return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)); }
-QString userDataFolder() { return appDataFolder() + "/Zelvane/PlayerMivo"; }
-QString siteDataFolder() { return userDataFolder() + "/" + selectedLocale(); }
-QString cacheFolder() { return siteDataFolder() + "/cache"; }
-QString tempFolder() { return siteDataFolder() + "/temp"; }
-QString databasePath() { return siteDataFolder() + "/database.sqlite"; }
-QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
-QString videosRootFolder() { return documentsFolder() + "/PlayerMivo"; }
-QString defaultVideoFolder() { return videosRootFolder() + "/" + languageTable()[selectedLanguage()].name; }
-QString settingsFilePath() { return userDataFolder() + "/PlayerMivo.ini"; }
-void initFoldersAndSettings() {}
-QString videoFolder() { return defaultVideoFolder(); }
-void setVideoFolder(const QString &) {}
-QString sanitizeFileName(const QString &text) { return text; }
-void flushCacheIfDue(bool) {}
-QVariant serviceSetting(const QString &) { return QVariant(); }
-QString serviceUrl() { return QStringLiteral("http://127.0.0.1:8780"); }
-QString apiKey() { return QStringLiteral("9b07c3fa26d1e8b4f05a7c39d6e21b8f"); }
-QString storeSiteUrl(int) { return serviceUrl(); }
-int probePort() { return 53; }
-QString publisherKey() { return QString(); }
-QStringList refusedEmailDomains() { return {}; }
+#if __has_include("ZMVPurchaseVideoManager.h")
+#include "ZMVPurchaseVideoManager.h"
+#define ZMV_HAS_PURCHASE_MANAGER 1
+#endif
+
+// ---------------------------------------------------------------- folders
+
+static QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString appDataFolder()
+{
+    return native(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString userDataFolder() { return native(appDataFolder() + "/Zelvane/PlayerMivo"); }
+QString siteDataFolder() { return native(userDataFolder() + "/" + selectedLocale()); }
+QString cacheFolder() { return native(siteDataFolder() + "/cache"); }
+QString tempFolder() { return native(siteDataFolder() + "/temp"); }
+QString databasePath() { return native(siteDataFolder() + "/database.sqlite"); }
+
+QString documentsFolder()
+{
+    return native(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QString videosRootFolder() { return native(documentsFolder() + "/PlayerMivo"); }
+
+QString defaultVideoFolder()
+{
+    return native(videosRootFolder() + "/" + languageTable()[selectedLanguage()].name);
+}
+
+QString settingsFilePath() { return native(userDataFolder() + "/PlayerMivo.ini"); }
+
+// ---------------------------------------------------------------- settings file
+
+int defaultInterfaceLanguage(const QLocale &locale)
+{
+    switch (locale.language()) {
+    case QLocale::French:
+        return 0;
+    case QLocale::English:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+int storedInterfaceLanguage()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    bool ok = false;
+    const uint value = settings.value(QStringLiteral("lastInterfaceLang")).toString().trimmed().toUInt(&ok);
+    return (ok && value <= 1) ? int(value) : 0;
+}
+
+void initFoldersAndSettings()
+{
+    QDir().mkpath(userDataFolder());
+    QDir().mkpath(videosRootFolder());
+    for (const ZMVLanguage *row = languageTable(); !row->qmFile.isEmpty(); ++row) {
+        QDir().mkpath(userDataFolder() + "/" + row->locale + "/cache");
+        QDir().mkpath(userDataFolder() + "/" + row->locale + "/temp");
+        QDir(videosRootFolder()).mkdir(row->name);
+    }
+
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    if (!settings.contains(QStringLiteral("lastSelectedLang")))
+        settings.setValue(QStringLiteral("lastSelectedLang"), 0);
+    if (!settings.contains(QStringLiteral("hasToUpdate")))
+        settings.setValue(QStringLiteral("hasToUpdate"), 0);
+    if (!settings.contains(QStringLiteral("updatePath")))
+        settings.setValue(QStringLiteral("updatePath"), QString());
+    if (!settings.contains(QStringLiteral("lastInterfaceLang"))) {
+        const int language = defaultInterfaceLanguage(QLocale::system());
+        if (language >= 0)
+            settings.setValue(QStringLiteral("lastInterfaceLang"), language);
+    }
+    settings.sync();
+}
+
+// ---------------------------------------------------------------- video folder
+
+QString videoFolderOf(const QString &userId)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral(
+        "SELECT c.path_videos FROM `configurations` AS c INNER JOIN `users` AS u"
+        " ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
+    query.bindValue(QStringLiteral(":id_user"), userId);
+    if (query.exec() && query.next())
+        return native(query.value(0).toString());
+    return defaultVideoFolder();
+}
+
+bool setVideoFolderOf(const QString &userId, const QString &path)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery select = databaseQuery();
+    select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
+    select.bindValue(QStringLiteral(":id_user"), userId);
+    if (!select.exec() || !select.next())
+        return false;
+    const QVariant configuration = select.value(0);
+    select.finish();
+
+    QSqlQuery update = databaseQuery();
+    update.prepare(QStringLiteral("UPDATE `configurations` SET path_videos = :path WHERE rowid = :id"));
+    update.bindValue(QStringLiteral(":path"), native(path));
+    update.bindValue(QStringLiteral(":id"), configuration);
+    if (!update.exec())
+        return false;
+    QDir().mkpath(path);
+    return true;
+}
+
+static QString currentUserId()
+{
+#ifdef ZMV_HAS_PURCHASE_MANAGER
+    return ZMVPurchaseVideoManager::instance()->userId();
+#else
+    return QString();
+#endif
+}
+
+QString videoFolder()
+{
+    return videoFolderOf(currentUserId());
+}
+
+void setVideoFolder(const QString &path)
+{
+    setVideoFolderOf(currentUserId(), path);
+}
+
+// ---------------------------------------------------------------- file names
+
+QString sanitizeFileName(const QString &text)
+{
+    static const QChar removed[] = {
+        QLatin1Char('|'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('?'), QLatin1Char('!'),
+        QLatin1Char(':'), QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('*'), QLatin1Char('\''),
+        QLatin1Char('"'), QChar(0x0092), QChar(0x0060)
+    };
+    QString name = text;
+    for (const QChar c : removed)
+        name.remove(c);
+    name.replace(QStringLiteral("  "), QStringLiteral(" "));
+    QByteArray latin = name.toLatin1();   // characters above U+00FF become '?'
+    latin.replace('?', QByteArray());
+    name = QString::fromLatin1(latin);
+    // "." and ".." would name the folder itself or its parent.
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.clear();
+    return name;
+}
+
+// ---------------------------------------------------------------- image cache
+
+void flushCacheIfDue(bool online)
+{
+    if (!online)
+        return;
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    if (!query.exec(QStringLiteral("SELECT last_flush FROM `player_config`")) || !query.next())
+        return;
+    const qint64 lastFlush = query.value(0).toLongLong();
+    query.finish();
+
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 elapsed = now - lastFlush;
+    if (elapsed != 0 && elapsed <= 604800)
+        return;
+
+    QSqlQuery update = databaseQuery();
+    update.prepare(QStringLiteral("UPDATE `player_config` SET last_flush = :now"));
+    update.bindValue(QStringLiteral(":now"), qint32(now));
+    update.exec();
+    locker.unlock();
+
+    const QFileInfoList entries = QDir(cacheFolder()).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.exists() && entry.isFile() && !entry.isDir())
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// ---------------------------------------------------------------- service settings
+
+namespace {
+
+QStringList defaultRefusedEmailDomains()
+{
+    // Throwaway-address services; "mivo.example" is the store's own mail domain.
+    return {
+        QStringLiteral("mivo.example"),           QStringLiteral("throwaway-mail.example"),
+        QStringLiteral("yopbox.example"),         QStringLiteral("tempinbox.example"),
+        QStringLiteral("minute-mail.example"),    QStringLiteral("trashbox.example"),
+        QStringLiteral("jetable-mail.example"),   QStringLiteral("nomail.example"),
+        QStringLiteral("spamhole.example"),       QStringLiteral("burnermail.example"),
+        QStringLiteral("fakeinbox.example"),      QStringLiteral("mailcatch.example"),
+        QStringLiteral("dropmail.example"),       QStringLiteral("quickmail.example"),
+        QStringLiteral("onetime-box.example"),    QStringLiteral("guerrilla-post.example"),
+        QStringLiteral("disposable.example"),     QStringLiteral("shortlived.example"),
+        QStringLiteral("vanishmail.example"),     QStringLiteral("mailnull.example"),
+        QStringLiteral("tmpmail.example"),        QStringLiteral("instantbox.example"),
+        QStringLiteral("oneshot-mail.example"),   QStringLiteral("nobody-reads.example"),
+        QStringLiteral("spamfree-box.example"),   QStringLiteral("mailtrap.example"),
+        QStringLiteral("devnull-mail.example"),
+    };
+}
+
+QVariant serviceDefault(const QString &name)
+{
+    static const QString local = QStringLiteral("http://127.0.0.1:8780");
+    if (name == QLatin1String("url") || name == QLatin1String("siteFr") || name == QLatin1String("siteEn"))
+        return local;
+    if (name == QLatin1String("apiKey"))
+        return QStringLiteral("9b07c3fa26d1e8b4f05a7c39d6e21b8f");
+    if (name == QLatin1String("socialFirst"))
+        return QString(local + "/social/first");
+    if (name == QLatin1String("socialSecond"))
+        return QString(local + "/social/second");
+    if (name == QLatin1String("probeHost"))
+        return QStringLiteral("127.0.0.1");
+    if (name == QLatin1String("probePort"))
+        return 53;
+    if (name == QLatin1String("shareUrl"))
+        return QString(local + "/share");
+    if (name == QLatin1String("supportPhone"))
+        return QStringLiteral("01 23 45 67 89");
+    if (name == QLatin1String("publisherKey"))
+        return QString();
+    if (name == QLatin1String("refusedEmailDomains"))
+        return defaultRefusedEmailDomains();
+    return QVariant();
+}
+
+QString withoutTrailingSlash(QString address)
+{
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+} // namespace
+
+QVariant serviceSetting(const QString &name)
+{
+    const QVariant fallback = serviceDefault(name);
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("service"));
+    if (!settings.contains(name))
+        return fallback;
+    const QVariant value = settings.value(name);
+    if (name == QLatin1String("probePort")) {
+        bool ok = false;
+        const int port = value.toString().trimmed().toInt(&ok);
+        return (ok && port > 0 && port <= 65535) ? QVariant(port) : fallback;
+    }
+    if (name == QLatin1String("refusedEmailDomains"))
+        return value.toStringList();
+    return value.toString();
+}
+
+QString serviceUrl()
+{
+    return withoutTrailingSlash(serviceSetting(QStringLiteral("url")).toString());
+}
+
+QString apiKey()
+{
+    return serviceSetting(QStringLiteral("apiKey")).toString();
+}
+
+QString storeSiteUrl(int languageIndex)
+{
+    return withoutTrailingSlash(
+        serviceSetting(languageIndex == 1 ? QStringLiteral("siteEn") : QStringLiteral("siteFr")).toString());
+}
+
+int probePort()
+{
+    return serviceSetting(QStringLiteral("probePort")).toInt();
+}
+
+QString publisherKey()
+{
+    return serviceSetting(QStringLiteral("publisherKey")).toString().trimmed();
+}
+
+QStringList refusedEmailDomains()
+{
+    return serviceSetting(QStringLiteral("refusedEmailDomains")).toStringList();
+}

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QLocale;
+
 // Folder layout; every path uses the platform's native separators.
 QString appDataFolder();
 QString userDataFolder();
@@ -17,12 +19,23 @@ QString settingsFilePath();
 
 // Creates the folders and writes the missing settings keys with their defaults.
 void initFoldersAndSettings();
+// The "lastInterfaceLang" default for a system locale: 0 French, 1 English,
+// -1 for any other language (the key is then left out).
+int defaultInterfaceLanguage(const QLocale &locale);
+// "lastInterfaceLang" of the settings file; absent, not a number or not a row
+// of the language table reads as 0.
+int storedInterfaceLanguage();
 
 // The signed-in user's video folder (falls back to defaultVideoFolder()).
 QString videoFolder();
 void setVideoFolder(const QString &path);
+// The same for a given user id (encoded form); setVideoFolderOf is false when
+// the user has no configuration row or the update failed.
+QString videoFolderOf(const QString &userId);
+bool setVideoFolderOf(const QString &userId, const QString &path);
 
-// Turns a course, video or user name into a name the file system accepts.
+// Turns a course, video or user name into a name the file system accepts
+// ("." and ".." become empty: a name never points at a folder above).
 QString sanitizeFileName(const QString &text);
 
 // Empties the image cache once a week (only when online).

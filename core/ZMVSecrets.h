@@ -6,3 +6,7 @@
 // cannot be opened reads as an empty password; nothing falls back to clear text.
 QString protectSecret(const QString &secret);
 QString unprotectSecret(const QString &stored);
+
+// The key file: created with mode 0600 on the first protectSecret; refused
+// (nothing is protected or opened) when group or others may read it.
+QString secretKeyFilePath();

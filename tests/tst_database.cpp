@@ -1,0 +1,280 @@
+// The per-language database: schema, migrations, open and close, worker threads.
+#include <QtTest/QtTest>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <type_traits>
+
+#include "ZMVDatabase.h"
+#include "ZMVLanguage.h"
+#include "ZMVPaths.h"
+
+namespace {
+
+int rowCount(const QString &sql)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = execIfOpen(sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+// A worker with its own event loop, so that several calls run on one thread.
+class Worker : public QObject
+{
+    Q_OBJECT
+public:
+    QString lastError;
+public slots:
+    // Inserts a row and reads back how many rows the table holds, all on this thread.
+    int insertTop(const QString &name)
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        query.prepare("INSERT INTO tops (name, json) VALUES (:name, '{}')");
+        query.bindValue(":name", name);
+        if (!query.exec()) {
+            lastError = "insert failed";
+            return -1;
+        }
+        QSqlQuery count = databaseQuery();
+        if (!count.exec("SELECT count(*) FROM tops") || !count.next())
+            return -1;
+        return count.value(0).toInt();
+    }
+    QString connectionName() { return threadDatabase().connectionName(); }
+    void release() { releaseThreadDatabase(); }
+};
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initFoldersAndSettings();
+    }
+
+    void init()
+    {
+        setSelectedLanguage(0);
+        closeDatabase();
+        QFile::remove(databasePath());
+    }
+
+    void cleanup()
+    {
+        closeDatabase();
+        setSelectedLanguage(0);
+    }
+
+    void newFileGetsSchema()
+    {
+        QVERIFY(!isDatabaseOpen());
+        QVERIFY(openDatabase());
+        QVERIFY(isDatabaseOpen());
+        QVERIFY(QFile::exists(databasePath()));
+
+        QStringList tables;
+        {
+            QMutexLocker locker(&databaseMutex());
+            QSqlQuery query = execIfOpen("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+            while (query.next())
+                tables << query.value(0).toString();
+        }
+        QCOMPARE(tables, QStringList({ "authors", "configurations", "faq", "player_config", "purchases",
+                                       "signets", "softwares", "to_send", "tops", "user_software",
+                                       "users", "videos" }));
+        int statements = 0;
+        while (createTableStatements[statements])
+            ++statements;
+        QCOMPARE(statements, 12);
+
+        {
+            QMutexLocker locker(&databaseMutex());
+            QSqlQuery config = execIfOpen(
+                "SELECT remember_me, last_login, last_password, last_id_user, last_flush, database_version"
+                " FROM player_config");
+            QVERIFY(config.next());
+            QCOMPARE(config.value(0).toInt(), 0);
+            QCOMPARE(config.value(1).toString(), QString());
+            QCOMPARE(config.value(2).toString(), QString());
+            QCOMPARE(config.value(3).toString(), QString());
+            QCOMPARE(config.value(4).toInt(), 0);
+            QCOMPARE(config.value(5).toInt(), 12);
+            QVERIFY(!config.next());
+
+            // Column defaults of a fresh user configuration, including the migrated one.
+            QVERIFY(execIfOpen("INSERT INTO configurations DEFAULT VALUES").isActive());
+            QSqlQuery defaults = execIfOpen(
+                "SELECT volume, notifications_mask, path_videos, already_imported FROM configurations");
+            QVERIFY(defaults.next());
+            QCOMPARE(defaults.value(0).toInt(), 100);
+            QCOMPARE(defaults.value(1).toInt(), 802);
+            QCOMPARE(defaults.value(2).toString(), QString());
+            QCOMPARE(defaults.value(3).toInt(), 0);
+        }
+
+        // A second open adds no second configuration row.
+        closeDatabase();
+        QVERIFY(openDatabase());
+        QCOMPARE(rowCount("SELECT count(*) FROM player_config"), 1);
+        QCOMPARE(rowCount("SELECT count(*) FROM configurations"), 1);
+    }
+
+    void olderSchemaIsMigrated()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
+            db.setDatabaseName(databasePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("CREATE TABLE configurations (server_proxy varchar(255), path_videos text)"));
+            QVERIFY(query.exec("INSERT INTO configurations (path_videos) VALUES ('/v')"));
+            QVERIFY(query.exec("CREATE TABLE videos (id_user varchar(11), fileId int(11))"));
+            QVERIFY(query.exec("INSERT INTO videos (fileId) VALUES (7)"));
+            QVERIFY(query.exec("CREATE TABLE player_config (remember_me tinyint(1), last_login varchar(90),"
+                               " last_password varchar(255), last_flush int(11) DEFAULT 0,"
+                               " last_id_user varchar(255) DEFAULT '', database_version int(11) DEFAULT 0)"));
+            QVERIFY(query.exec("INSERT INTO player_config (remember_me, database_version) VALUES (1, 9)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("old");
+
+        QVERIFY(openDatabase());
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery configuration = execIfOpen("SELECT path_videos, volume, notifications_mask FROM configurations");
+        QVERIFY(configuration.next());
+        QCOMPARE(configuration.value(0).toString(), QStringLiteral("/v"));
+        QCOMPARE(configuration.value(1).toInt(), 100);
+        QCOMPARE(configuration.value(2).toInt(), 802);
+        QSqlQuery video = execIfOpen("SELECT fileId, `order` FROM videos");
+        QVERIFY(video.next());
+        QCOMPARE(video.value(1).toInt(), 0);
+        QSqlQuery config = execIfOpen("SELECT remember_me, database_version FROM player_config");
+        QVERIFY(config.next());
+        QCOMPARE(config.value(0).toInt(), 1);   // the existing row is kept, not doubled
+        QCOMPARE(config.value(1).toInt(), 12);
+        QVERIFY(!config.next());
+    }
+
+    void closedDatabaseYieldsNothing()
+    {
+        QVERIFY(openDatabase());
+        closeDatabase();
+        QVERIFY(!isDatabaseOpen());
+        QSqlQuery query = execIfOpen("SELECT count(*) FROM player_config");
+        QVERIFY(!query.isActive());
+        QVERIFY(!query.next());
+        QVERIFY(!threadDatabase().isValid());
+        QSqlQuery direct = databaseQuery();
+        QVERIFY(!direct.exec("SELECT count(*) FROM player_config"));
+        QVERIFY(!QSqlDatabase::contains(QSqlDatabase::defaultConnection));
+    }
+
+    void unopenableFileFails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a folder in the way") << "folder";
+    }
+    void unopenableFileFails()
+    {
+        QFETCH(QString, kind);
+        if (kind == "garbage") {
+            QFile file(databasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'z'));
+        } else {
+            QVERIFY(QDir().mkpath(databasePath()));
+        }
+        QVERIFY(!openDatabase());
+        QVERIFY(!isDatabaseOpen());
+        QVERIFY(!execIfOpen("SELECT 1").next());
+        if (kind == "folder")
+            QVERIFY(QDir(databasePath()).removeRecursively());
+        else
+            QFile::remove(databasePath());
+    }
+
+    void languageSwitchesFile()
+    {
+        setSelectedLanguage(1);
+        QFile::remove(databasePath());
+        QVERIFY(openDatabase());
+        QVERIFY(databasePath().contains("en_GB"));
+        execIfOpen("INSERT INTO tops (name, json) VALUES ('english', '{}')");
+        setSelectedLanguage(0);
+        QVERIFY(openDatabase());
+        QCOMPARE(rowCount("SELECT count(*) FROM tops"), 0);
+        setSelectedLanguage(1);
+        QVERIFY(openDatabase());
+        QCOMPARE(rowCount("SELECT count(*) FROM tops"), 1);
+        closeDatabase();
+        QFile::remove(databasePath());
+    }
+
+    void workerThreadHasItsOwnConnection()
+    {
+        QVERIFY(openDatabase());
+        QThread thread;
+        Worker worker;
+        worker.moveToThread(&thread);
+        thread.start();
+        auto call = [&](auto method, auto... args) {
+            typename std::invoke_result<decltype(method), Worker *, decltype(args)...>::type result {};
+            QMetaObject::invokeMethod(&worker, [&] { result = (worker.*method)(args...); },
+                                      Qt::BlockingQueuedConnection);
+            return result;
+        };
+
+        // A statement on the worker's thread, seen by the GUI thread.
+        QCOMPARE(call(&Worker::insertTop, QString("from worker")), 1);
+        QCOMPARE(rowCount("SELECT count(*) FROM tops"), 1);
+        const QString name = call(&Worker::connectionName);
+        QVERIFY(!name.isEmpty());
+        QVERIFY(name != QLatin1String(QSqlDatabase::defaultConnection));
+        QVERIFY(QSqlDatabase::contains(name));
+
+        // While the GUI thread holds the lock, the worker's statement waits for it.
+        {
+            QMutexLocker locker(&databaseMutex());
+            QAtomicInt result = 0;
+            QMetaObject::invokeMethod(&worker, [&] { result = worker.insertTop("waits"); }, Qt::QueuedConnection);
+            QTest::qWait(50);
+            QCOMPARE(result.loadAcquire(), 0);
+            locker.unlock();
+            QTRY_COMPARE(result.loadAcquire(), 2);
+        }
+
+        // After a close and an open of the other language, the worker follows.
+        closeDatabase();
+        QCOMPARE(call(&Worker::insertTop, QString("closed")), -1);
+        setSelectedLanguage(1);
+        QFile::remove(databasePath());
+        QVERIFY(openDatabase());
+        QCOMPARE(call(&Worker::insertTop, QString("english")), 1);
+        QCOMPARE(rowCount("SELECT count(*) FROM tops"), 1);
+
+        // Released on request, and when the thread ends.
+        const QString second = call(&Worker::connectionName);
+        QVERIFY(QSqlDatabase::contains(second));
+        QMetaObject::invokeMethod(&worker, [&] { worker.release(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!QSqlDatabase::contains(second));
+        const QString third = call(&Worker::connectionName);
+        QVERIFY(QSqlDatabase::contains(third));
+        thread.quit();
+        QVERIFY(thread.wait(5000));
+        QVERIFY(!QSqlDatabase::contains(third));
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList({ QString(QSqlDatabase::defaultConnection) }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
