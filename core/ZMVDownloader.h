@@ -24,11 +24,15 @@ signals:
     void progressDownload(qint64 received, qint64 total);
 
 private slots:
+    void onReadyRead();
     void onDownloadProgress(qint64 received, qint64 total);
     void finishedRequest();
 
 private:
+    qint64 drainReply();
+
     QPointer<QNetworkReply> m_reply;
     QString m_fileName;
     QFile m_file;
+    bool m_unreported = false; // bytes taken since the last progress signal
 };

@@ -1,27 +1,165 @@
-// Placeholder implementation: replaced by the web-service client work.
 #include "ZMVHTTPRequest.h"
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrl>
 #include "ZMVLanguage.h"
 #include "ZMVPaths.h"
 
-static QString g_login, g_password;
+namespace {
+QString g_login;
+QString g_password;
+
+// Bytes of a form body: key=value pairs joined by "&", both sides as UTF-8,
+// percent-encoded so that "+", "&", "=" and accents survive the decoding.
+QByteArray formBody(const QVariantMap &fields)
+{
+    QByteArray body;
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(it.key());
+        body += '=';
+        body += QUrl::toPercentEncoding(it.value().toString());
+    }
+    return body;
+}
+
+QNetworkRequest serviceRequest(const QString &address)
+{
+    QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
+    // The web service answers directly; a redirect is reported like any other
+    // status that is not 200 and never replays the credentials elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    if (!g_login.isEmpty()) {
+        request.setRawHeader("Authorization",
+                             "Basic " + encodeBase64(g_login + QLatin1Char(':') + g_password).toLatin1());
+    }
+    return request;
+}
+} // namespace
+
 ZMVHTTPRequest::ZMVHTTPRequest(QObject *parent) : QObject(parent) {}
-ZMVHTTPRequest::~ZMVHTTPRequest() = default;
-void ZMVHTTPRequest::get(const QString &) {}
-void ZMVHTTPRequest::post(const QString &, const QVariantMap &) {}
+
+ZMVHTTPRequest::~ZMVHTTPRequest()
+{
+    releaseReply();
+}
+
+// A reply still running when the object goes away or sends again is left to
+// finish on its own and then freed; its outcome is no longer reported.
+void ZMVHTTPRequest::releaseReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    if (reply->isFinished())
+        reply->deleteLater();
+    else
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void ZMVHTTPRequest::get(const QString &address)
+{
+    releaseReply();
+    m_reply = networkManager()->get(serviceRequest(address));
+    connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
+}
+
+void ZMVHTTPRequest::post(const QString &address, const QVariantMap &fields)
+{
+    releaseReply();
+    QNetworkRequest request = serviceRequest(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    m_reply = networkManager()->post(request, formBody(fields));
+    connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
+}
+
 QString ZMVHTTPRequest::response() const { return m_response; }
 int ZMVHTTPRequest::statusCode() const { return m_statusCode; }
 void ZMVHTTPRequest::setAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
+
 void ZMVHTTPRequest::setLogin(const QString &login) { g_login = login; }
 void ZMVHTTPRequest::setPassword(const QString &password) { g_password = password; }
-void ZMVHTTPRequest::clearCredentials() { g_login.clear(); g_password.clear(); }
+void ZMVHTTPRequest::clearCredentials()
+{
+    g_login.clear();
+    g_password.clear();
+}
 QString ZMVHTTPRequest::login() { return g_login; }
 QString ZMVHTTPRequest::password() { return g_password; }
-QNetworkAccessManager *ZMVHTTPRequest::networkManager() { static QNetworkAccessManager *m = new QNetworkAccessManager; return m; }
+
+QNetworkAccessManager *ZMVHTTPRequest::networkManager()
+{
+    // One manager for the whole process, so that the application-wide proxy
+    // applies to every request and download. It lives on the GUI thread and
+    // goes away with the application object.
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            if (manager->thread() != app->thread())
+                manager->moveToThread(app->thread());
+            manager->setParent(app);
+        }
+    }
+    return manager;
+}
+
 QString ZMVHTTPRequest::serviceAddress(const QString &endpoint)
 {
-    return serviceUrl() + "/0.1/" + endpoint + "/?output=json&apikey=" + apiKey() + "&locale=" + selectedLocale();
+    return serviceUrl() + QLatin1String("/0.1/") + endpoint + QLatin1String("/?output=json&apikey=")
+           + apiKey() + QLatin1String("&locale=") + selectedLocale();
 }
-QString ZMVHTTPRequest::encodeQueryValue(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-void ZMVHTTPRequest::finishedRequest() {}
-QString encodeBase64(const QString &text) { return QString::fromLatin1(text.toLatin1().toBase64()); }
+
+QString ZMVHTTPRequest::encodeQueryValue(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+void ZMVHTTPRequest::finishedRequest()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply || reply != m_reply) {
+        if (reply)
+            reply->deleteLater();
+        return;
+    }
+    m_reply = nullptr;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_statusCode = status.isValid() ? status.toInt() : 0;
+    // One character per received byte; the JSON reader turns it back into bytes.
+    m_response = QString::fromLatin1(reply->readAll());
+
+    // A body cut short by the network (200 in the headers, then a lost
+    // connection) is an error, not a success with half a reply.
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    // A slot may delete this object outright; nothing of it is touched then.
+    QPointer<ZMVHTTPRequest> self(this);
+    if (m_statusCode == 200 && error == QNetworkReply::NoError) {
+        emit successRequest(m_response);
+    } else {
+        QString text = reply->errorString();
+        if (error == QNetworkReply::NoError) {
+            text = QStringLiteral("HTTP %1 %2").arg(m_statusCode).arg(
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        }
+        emit errorRequest(error, text);
+    }
+
+    if (self && m_autoDelete)
+        deleteLater();
+}
+
+QString encodeBase64(const QString &text)
+{
+    // toLatin1 turns every character outside ISO 8859-1 into "?".
+    return QString::fromLatin1(text.toLatin1().toBase64());
+}

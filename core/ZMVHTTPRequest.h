@@ -46,6 +46,8 @@ private slots:
     void finishedRequest();
 
 private:
+    void releaseReply();
+
     QPointer<QNetworkReply> m_reply;
     int m_statusCode = 0;
     bool m_autoDelete = false;

@@ -8,7 +8,7 @@ PKGS=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libsodium-dev libx11-dev
-  xvfb xauth x11-utils ffmpeg curl
+  xvfb xauth x11-utils ffmpeg curl openssl
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,0 +1,155 @@
+#pragma once
+#include <QMap>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRunnable>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include "ZMVAuthor.h"
+#include "ZMVPurchase.h"
+#include "ZMVSoftware.h"
+
+class QTimer;
+class QJsonObject;
+class ZMVHTTPRequest;
+
+// The signed-in user's model and the owner of the user's library. Keeps the
+// purchased courses, their authors and the softwares in memory and in step
+// with the web service every 30 s: a long reply is parsed, merged with the
+// local state and written to the database on the manager's own thread.
+//
+// Locks: the data lock guards the maps, the credits, the service stamp and
+// the last synchronisation time; the update lock is held by a worker run from
+// start to end; the online lock guards the online flag. The data lock may wait
+// for databaseMutex(), never the reverse, and neither the data lock nor the
+// online lock is held while a signal is emitted.
+class ZMVPurchaseVideoManager : public QThread
+{
+    Q_OBJECT
+public:
+    // Stops a detached manager from the global thread pool: waits for the
+    // running worker run to finish and keeps the update lock for good.
+    class Destroyer : public QRunnable
+    {
+    public:
+        explicit Destroyer(ZMVPurchaseVideoManager *manager);
+        void run() override;
+
+    private:
+        ZMVPurchaseVideoManager *m_manager;
+    };
+
+    // Durations of the phases of the last worker run (milliseconds).
+    struct RunFigures
+    {
+        qint64 parseMs = 0;
+        qint64 mergeMs = 0;
+        qint64 writeMs = 0;
+        qint64 loadMs = 0;      // loading of the stored library, when it ran
+        int batches = 0;        // write transactions
+    };
+
+    // GUI thread.
+    static ZMVPurchaseVideoManager *instance();
+    static void setUser(const QString &userId);
+    static void destroyInstance();
+    // The current manager's user id (scrambled form), empty without a manager;
+    // any thread.
+    static QString currentUserId();
+
+    // User model (any thread).
+    QString userId() const;
+    void setSession(const QString &session);
+    QString session() const;
+    void setPseudo(const QString &pseudo);
+    QString pseudo() const;
+    void setCredits(const QString &credits);
+    QString credits() const;
+    bool isOnline() const;
+    void setConnected(bool connected);
+    qint64 lastSyncTime() const;
+
+    // Copies of the library (any thread; the caller owns the copy).
+    QMap<qint32, ZMVPurchase> purchases() const;
+    QMap<qint32, ZMVSoftware> softwares() const;
+    QMap<qint32, ZMVAuthor> authors() const;
+
+    // Starts one synchronisation now (GUI thread).
+    void startUpdate();
+
+    // Database side of the library.
+    void loadFromDatabase();
+    void writeToDatabase();
+
+    // Local changes of a video or a course (any thread).
+    void setVideoPath(const ZMVPurchase &purchase, const ZMVVideoFile &video);
+    void setVideoSeen(quint32 idPurchase, quint32 fileId, quint32 percent);
+    void setVideoHidden(quint32 idPurchase, quint32 fileId, bool hidden);
+    void setCommented(quint32 idPurchase, bool commented);
+    void setSubscribed(quint32 idSoftware, bool subscribed);
+
+    // Credits of a short reply: memory, the users row, then databaseUpdated().
+    void updateCredits(const QString &credits);
+    void saveLastSyncTime(qint64 secondsSinceEpoch);
+
+    RunFigures lastRunFigures() const;
+
+signals:
+    void changeConnectionState(bool isConnected);
+    void databaseUpdated();
+    void updateStarted();
+    void updateEnded();
+    void sessionExpired();
+
+protected:
+    // One worker run per long reply (the manager's thread).
+    void run() override;
+
+private slots:
+    void onUpdateTimeout();
+    void onUpdateSucceeded(QString response);
+    void onUpdateFailed(QNetworkReply::NetworkError error, QString errorText);
+
+private:
+    ZMVPurchaseVideoManager();
+    ~ZMVPurchaseVideoManager() override;
+
+    bool processReply(QString &reply);
+    void parseAuthors(const QJsonObject &reply);
+    void parseSoftwares(const QJsonObject &reply);
+    void mergePurchases();
+    void setOnlineFromReply();
+    void ensureIndexes();
+    void releaseRequest();
+
+    std::atomic<bool> m_stop{false};
+    bool m_online = false;
+    QPointer<ZMVHTTPRequest> m_request;
+    QMap<qint32, ZMVPurchase> m_received;
+    QMap<qint32, ZMVPurchase> m_library;
+    QMap<qint32, ZMVPurchase> m_vanished;
+    quint32 m_serviceStamp = 0;
+    QMap<qint32, ZMVAuthor> m_authors;
+    QMap<qint32, ZMVSoftware> m_softwares;
+    QString m_pseudo;
+    QString m_credits;
+    QString m_session;
+    bool m_expired = false;
+    mutable QMutex m_dataMutex;
+    QMutex m_updateMutex;
+    mutable QMutex m_onlineMutex;
+    // Guards the user id, the session and the pseudo; never held while
+    // another lock is taken.
+    mutable QMutex m_modelMutex;
+    QString m_userId;
+    QTimer *m_timer = nullptr;
+    QString m_pendingReply;
+    bool m_runActive = false;   // a run was started and has not yet ended (data lock)
+    qint64 m_lastSyncTime = 0;
+
+    std::atomic<bool> m_destroyerDone{false};
+    std::atomic<bool> m_indexesReady{false};
+    RunFigures m_figures;
+};

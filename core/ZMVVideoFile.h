@@ -1,0 +1,49 @@
+#pragma once
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <QVariantMap>
+
+class QSqlQuery;
+
+// One video of a course: what the store says about it, plus the local state
+// (downloaded file, watched share, hidden) that only this computer knows.
+class ZMVVideoFile
+{
+public:
+    quint32 fileId = 0;
+    quint32 zel = 0;
+    quint32 id = 0;
+    quint32 duration = 0;       // seconds
+    QDateTime expiryDate;       // the moment 0 means "never expires"
+    QString title;
+    QString largeThumbnail;
+    QString smallThumbnail;
+    QString thumbnail;
+    QString zel_url;
+    quint32 last_update = 0;    // service change stamp, seconds since 1970
+    qint32 order = 0;           // position in the course, 0 first
+    QString ZMVPath;            // local file; empty when not downloaded
+    quint32 alreadySeen = 0;    // percent watched
+    bool hidden = false;
+    qint32 n_chapter = 0;
+    QString t_chapter;
+    qint32 width = 0;
+    qint32 height = 0;
+
+    // One element of a course's "files" list. Leaves ZMVPath and order alone.
+    void fromMap(const QVariantMap &map);
+    // A row of videoColumns(), in that order.
+    void fromQuery(const QSqlQuery &query);
+
+    // Sort predicate: play and download order.
+    static bool orderLessThan(const ZMVVideoFile &a, const ZMVVideoFile &b);
+
+    // True when the expiry is the moment 0 (no expiry).
+    bool hasNoExpiry() const;
+
+    // The column list read by fromQuery.
+    static const char *videoColumns();
+};
+
+Q_DECLARE_METATYPE(ZMVVideoFile)

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="fr_FR">
+<context>
+    <name>ZMVDownloader</name>
+    <message>
+        <source>Le serveur a répondu par le statut HTTP %1 au lieu du fichier.</source>
+        <translation>The server answered with HTTP status %1 instead of the file.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,131 @@
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThreadPool>
+#include "ZMVConnectionStateManager.h"
+
+namespace {
+// A loopback listener that accepts and drops every probe connection, so its
+// backlog never fills up.
+class Listener : public QTcpServer
+{
+public:
+    Listener()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                socket->deleteLater();
+        });
+    }
+};
+} // namespace
+
+class TestConnectionState : public QObject
+{
+    Q_OBJECT
+private:
+    // Starts a probe on the pool with a quick rhythm (wait 300 ms, sleep 20 ms).
+    ZMVConnectionStateManager *startProbe(bool online, quint16 port, QSignalSpy **spy)
+    {
+        auto *probe = new ZMVConnectionStateManager(online);
+        probe->setProbeAddress(QStringLiteral("127.0.0.1"), port);
+        probe->setTiming(300, 20);
+        *spy = new QSignalSpy(probe, &ZMVConnectionStateManager::changeConnectionState);
+        QThreadPool::globalInstance()->start(probe);
+        return probe;
+    }
+
+private slots:
+    void cleanup()
+    {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    }
+
+    void oneSignalPerChange()
+    {
+        Listener listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = listener.serverPort();
+
+        QSignalSpy *spy = nullptr;
+        ZMVConnectionStateManager *probe = startProbe(false, port, &spy);
+        QTRY_COMPARE(spy->count(), 1);
+        QCOMPARE(spy->at(0).at(0).toBool(), true);
+
+        listener.close();
+        QTRY_COMPARE(spy->count(), 2);
+        QCOMPARE(spy->at(1).at(0).toBool(), false);
+        QTest::qWait(300); // several probes, still offline: nothing more
+        QCOMPARE(spy->count(), 2);
+
+        QVERIFY(listener.listen(QHostAddress::LocalHost, port));
+        QTRY_COMPARE(spy->count(), 3);
+        QCOMPARE(spy->at(2).at(0).toBool(), true);
+        QTest::qWait(300);
+        QCOMPARE(spy->count(), 3);
+
+        probe->stop();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
+        delete spy;
+    }
+
+    void startingStateMatches_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("online, host reachable") << true;
+        QTest::newRow("offline, host unreachable") << false;
+    }
+    void startingStateMatches()
+    {
+        QFETCH(bool, listening);
+        Listener listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = listener.serverPort();
+        if (!listening)
+            listener.close();
+
+        QSignalSpy *spy = nullptr;
+        ZMVConnectionStateManager *probe = startProbe(listening, port, &spy);
+        QTest::qWait(400);
+        QCOMPARE(spy->count(), 0);
+        probe->stop();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
+        QCOMPARE(spy->count(), 0);
+        delete spy;
+    }
+
+    void signalArrivesOnTheGuiThread()
+    {
+        Listener listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        auto *probe = new ZMVConnectionStateManager(false);
+        probe->setProbeAddress(QStringLiteral("127.0.0.1"), listener.serverPort());
+        probe->setTiming(300, 20);
+        QThread *receivedOn = nullptr;
+        connect(probe, &ZMVConnectionStateManager::changeConnectionState, this,
+                [&](bool) { receivedOn = QThread::currentThread(); });
+        QThreadPool::globalInstance()->start(probe);
+        QTRY_VERIFY(receivedOn != nullptr);
+        QCOMPARE(receivedOn, thread());
+        probe->stop();
+    }
+
+    void stopEndsTheLoopAfterItsSleep()
+    {
+        auto *probe = new ZMVConnectionStateManager(false);
+        probe->setProbeAddress(QStringLiteral("127.0.0.1"), 1);
+        probe->setTiming(300, 400);
+        QThreadPool::globalInstance()->start(probe);
+        QTest::qWait(100); // inside the first sleep
+        QElapsedTimer timer;
+        timer.start();
+        probe->stop();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
+        QVERIFY2(timer.elapsed() >= 200 && timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
+    }
+};
+
+QTEST_MAIN(TestConnectionState)
+#include "tst_connectionstate.moc"

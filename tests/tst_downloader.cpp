@@ -1,0 +1,242 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include "MiniHttpServer.h"
+#include "TestEnvironment.h"
+#include "ZMVDownloader.h"
+#include "ZMVHTTPRequest.h"
+
+namespace {
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + (i * 7) % 26);
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+class TestDownloader : public QObject
+{
+    Q_OBJECT
+private:
+    MiniHttpServer *server = nullptr;
+    QString folder;
+
+private slots:
+    void init()
+    {
+        server = new MiniHttpServer(this);
+        QVERIFY(server->start());
+        folder = TestEnvironment::tmpDir() + "/downloads/" + QTest::currentTestFunction() + "_"
+                 + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(QDir().mkpath(folder));
+    }
+    void cleanup()
+    {
+        delete server;
+        server = nullptr;
+        ZMVHTTPRequest::clearCredentials();
+    }
+
+    // Every transfer replaces what the target file held before it started.
+    void outcome_data()
+    {
+        QTest::addColumn<MiniHttpResponse>("response");
+        QTest::addColumn<int>("errorCode"); // NoError: success
+        QTest::addColumn<QByteArray>("fileContent");
+
+        const QByteArray body = pattern(100000);
+        MiniHttpResponse plain = MiniHttpResponse::text(200, body, "video/mp4");
+        plain.pieceSize = 16384;
+        plain.pieceDelayMs = 2;
+        QTest::newRow("200 with length, in pieces") << plain << int(QNetworkReply::NoError) << body;
+        MiniHttpResponse chunked = plain;
+        chunked.framing = MiniHttpResponse::Chunked;
+        QTest::newRow("200 chunked") << chunked << int(QNetworkReply::NoError) << body;
+        QTest::newRow("200 empty") << MiniHttpResponse::text(200, "") << int(QNetworkReply::NoError) << QByteArray();
+
+        MiniHttpResponse shortBody = MiniHttpResponse::text(200, body.left(30000), "video/mp4");
+        shortBody.declaredLength = body.size();
+        QTest::newRow("body shorter than its length") << shortBody << int(QNetworkReply::RemoteHostClosedError)
+                                                      << body.left(30000);
+        MiniHttpResponse cut = chunked;
+        cut.cutAfter = 50000;
+        QTest::newRow("closed mid-body") << cut << int(QNetworkReply::RemoteHostClosedError) << body.left(50000);
+
+        // Error pages and redirect bodies never land in the file.
+        QTest::newRow("404") << MiniHttpResponse::text(404, "<html>not here</html>", "text/html")
+                             << int(QNetworkReply::ContentNotFoundError) << QByteArray();
+        QTest::newRow("302 not followed") << MiniHttpResponse::redirect(302, "/file.mp4")
+                                          << int(QNetworkReply::ProtocolUnknownError) << QByteArray();
+        QTest::newRow("301 not followed") << MiniHttpResponse::redirect(301, "/file.mp4")
+                                          << int(QNetworkReply::ProtocolUnknownError) << QByteArray();
+    }
+    void outcome()
+    {
+        QFETCH(MiniHttpResponse, response);
+        QFETCH(int, errorCode);
+        QFETCH(QByteArray, fileContent);
+        server->setResponse("/video.zel", response);
+        server->setResponse("/file.mp4", MiniHttpResponse::text(200, "redirect target", "video/mp4"));
+        // Credentials of the web service never go with a download.
+        ZMVHTTPRequest::setLogin("user");
+        ZMVHTTPRequest::setPassword("pass");
+
+        const QString target = folder + "/video.zel";
+        writeFile(target, QByteArray(300000, '#'));
+
+        ZMVDownloader downloader;
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        QSignalSpy failed(&downloader, &ZMVDownloader::errorDownload);
+        QSignalSpy progress(&downloader, &ZMVDownloader::progressDownload);
+        downloader.setFileName(target);
+        downloader.download(server->url("/video.zel"));
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count() + failed.count(), 1, 10000);
+        QTest::qWait(20);
+        QCOMPARE(ok.count() + failed.count(), 1);
+
+        if (errorCode == int(QNetworkReply::NoError)) {
+            QCOMPARE(ok.count(), 1);
+            if (!fileContent.isEmpty()) {
+                QVERIFY(progress.count() >= 1);
+                QCOMPARE(progress.last().at(0).toLongLong(), qint64(fileContent.size()));
+            }
+        } else {
+            QCOMPARE(int(failed.at(0).at(0).value<QNetworkReply::NetworkError>()), errorCode);
+            QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+        }
+        QCOMPARE(readFile(target), fileContent);
+        QCOMPARE(server->requestCount(), 1);
+        QVERIFY(!server->lastRequest().hasHeader("Authorization"));
+        // The file is closed: it can be removed and replaced at once.
+        QVERIFY(QFile::remove(target));
+    }
+
+    void progressReportsTotal()
+    {
+        const QByteArray body = pattern(40000);
+        MiniHttpResponse sized = MiniHttpResponse::text(200, body, "video/mp4");
+        // The network layer reports at most every 100 ms.
+        sized.pieceSize = 8000;
+        sized.pieceDelayMs = 60;
+        MiniHttpResponse chunked = sized;
+        chunked.framing = MiniHttpResponse::Chunked;
+        server->setResponse("/sized", sized);
+        server->setResponse("/chunked", chunked);
+
+        for (const char *path : {"/sized", "/chunked"}) {
+            ZMVDownloader downloader;
+            QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+            QSignalSpy progress(&downloader, &ZMVDownloader::progressDownload);
+            downloader.setFileName(folder + path);
+            downloader.download(server->url(path));
+            QTRY_COMPARE(ok.count(), 1);
+            QVERIFY2(progress.count() >= 2, path);
+            const qint64 expectedTotal = QByteArray(path) == "/sized" ? body.size() : -1;
+            qint64 previous = 0;
+            for (const QList<QVariant> &call : progress) {
+                QVERIFY(call.at(0).toLongLong() >= previous);
+                previous = call.at(0).toLongLong();
+                // Without a length the network layer gives the count as the
+                // total once the transfer is complete.
+                if (expectedTotal == -1 && call.at(1).toLongLong() != -1)
+                    QCOMPARE(call.at(1).toLongLong(), qint64(body.size()));
+                else
+                    QCOMPARE(call.at(1).toLongLong(), expectedTotal);
+            }
+            QCOMPARE(readFile(folder + path), body);
+        }
+    }
+
+    void abortLeavesClosedPartialFile()
+    {
+        const QByteArray body = pattern(200000);
+        MiniHttpResponse stalled = MiniHttpResponse::text(200, body, "video/mp4");
+        stalled.cutAfter = 64000;
+        stalled.cutMode = MiniHttpResponse::Stall;
+        server->setResponse("/video.zel", stalled);
+
+        const QString target = folder + "/video.zel";
+        writeFile(target, QByteArray(500000, '#'));
+        ZMVDownloader downloader;
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        QSignalSpy failed(&downloader, &ZMVDownloader::errorDownload);
+        QSignalSpy progress(&downloader, &ZMVDownloader::progressDownload);
+        downloader.setFileName(target);
+        downloader.download(server->url("/video.zel"));
+        QTRY_COMPARE(QFileInfo(target).size(), qint64(64000)); // written as it arrives
+
+        downloader.abort();
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
+        QCOMPARE(ok.count(), 0);
+        QCOMPARE(readFile(target), body.left(64000));
+        QVERIFY(QFile::remove(target));
+
+        downloader.abort(); // nothing running: nothing happens
+        QTest::qWait(20);
+        QCOMPARE(failed.count(), 1);
+    }
+
+    void emptyFileNameWritesNothing()
+    {
+        server->setResponse("/image.png", MiniHttpResponse::text(200, pattern(20000), "image/png"));
+        ZMVDownloader downloader;
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        QSignalSpy progress(&downloader, &ZMVDownloader::progressDownload);
+        downloader.download(server->url("/image.png"));
+        QTRY_COMPARE(ok.count(), 1);
+        QVERIFY(progress.count() >= 1);
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(20000));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir::current().entryList({"image.png"}).isEmpty());
+    }
+
+    void unopenableFileStillSucceeds()
+    {
+        // The caller checks the file size; the transfer itself ends as a success.
+        server->setResponse("/video.zel", MiniHttpResponse::text(200, pattern(5000), "video/mp4"));
+        ZMVDownloader downloader;
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        downloader.setFileName(folder + "/missing-folder/video.zel");
+        downloader.download(server->url("/video.zel"));
+        QTRY_COMPARE(ok.count(), 1);
+        QVERIFY(!QFile::exists(folder + "/missing-folder/video.zel"));
+    }
+
+    void objectServesSeveralTransfers()
+    {
+        server->setResponse("/one", MiniHttpResponse::text(200, "first file", "video/mp4"));
+        server->setResponse("/two", MiniHttpResponse::text(200, "second", "video/mp4"));
+        ZMVDownloader downloader;
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        downloader.setFileName(folder + "/one");
+        downloader.download(server->url("/one"));
+        QTRY_COMPARE(ok.count(), 1);
+        downloader.setFileName(folder + "/two");
+        downloader.download(server->url("/two"));
+        QTRY_COMPARE(ok.count(), 2);
+        QCOMPARE(readFile(folder + "/one"), QByteArray("first file"));
+        QCOMPARE(readFile(folder + "/two"), QByteArray("second"));
+        QCOMPARE(downloader.fileName(), folder + "/two");
+    }
+};
+
+QTEST_MAIN(TestDownloader)
+#include "tst_downloader.moc"
