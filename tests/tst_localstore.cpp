@@ -7,11 +7,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
 #include <sodium.h>
 
 #include "LocalStoreProcess.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVPaths.h"
 
 namespace {
 
@@ -396,6 +399,32 @@ private slots:
         const auto clip = get(secure.fileBaseUrl() + "/files/video/1011.zel", true);
         QCOMPARE(clip.first, QNetworkReply::NoError);
         QVERIFY(clip.second.size() > 1000);
+    }
+
+    // The program's own client, pointed at the service through the settings the fixture writes.
+    void programClient()
+    {
+        QVERIFY(store.writeClientSettings());
+        QCOMPARE(serviceUrl(), store.baseUrl());
+        QCOMPARE(storeSiteUrl(1), store.baseUrl() + "/en");
+        QCOMPARE(probePort(), int(store.port()));
+        QCOMPARE(publisherKey(), store.publisherKey());
+
+        ZMVHTTPRequest::setLogin(demo);
+        ZMVHTTPRequest::setPassword(demoPassword);
+        ZMVHTTPRequest request;
+        QSignalSpy success(&request, &ZMVHTTPRequest::successRequest);
+        request.get(ZMVHTTPRequest::serviceAddress("playerAuthenticate") + "&version=2.0.9.1&system=win");
+        QVERIFY(success.wait(10000));
+        QCOMPARE(QJsonDocument::fromJson(request.response().toLatin1()).object().value("status").toString(),
+                 QString("OK"));
+        request.post(ZMVHTTPRequest::serviceAddress("playerSearch"),
+                     QVariantMap{{"query", "CutStudio"}, {"start", 0}, {"limit", 3}});
+        QVERIFY(success.wait(10000));
+        const QJsonObject mivo = QJsonDocument::fromJson(request.response().toLatin1()).object().value("mivo").toObject();
+        QCOMPARE(mivo.value("total").toInt(), 6);
+        QCOMPARE(mivo.value("results").toArray().size(), 3);
+        ZMVHTTPRequest::clearCredentials();
     }
 
     void webPages()
