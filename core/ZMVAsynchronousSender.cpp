@@ -2,3 +2,4 @@
 #include "ZMVAsynchronousSender.h"
 
 void ZMVAsynchronousSender::create() {}
+void ZMVAsynchronousSender::flush() {}

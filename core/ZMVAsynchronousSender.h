@@ -7,4 +7,5 @@ class ZMVAsynchronousSender : public QObject
     Q_OBJECT
 public:
     static void create();
+    static void flush();
 };
