@@ -6,10 +6,10 @@
 #include <QVariant>
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVPurchaseVideoManager.h"
 
 namespace {
 ZMVAsynchronousSender *g_instance = nullptr;
-QString g_userId; // the signed-in user, scrambled form
 
 bool isIdle(const QVariantMap &current) { return current.isEmpty(); }
 } // namespace
@@ -36,37 +36,37 @@ ZMVAsynchronousSender *ZMVAsynchronousSender::instance() { return g_instance; }
 
 void ZMVAsynchronousSender::create()
 {
-    if (!g_instance)
-        new ZMVAsynchronousSender;
-}
-
-void ZMVAsynchronousSender::setUser(const QString &userId)
-{
-    g_userId = userId;
     if (!g_instance) {
         new ZMVAsynchronousSender;
         return;
     }
+    // A new sign-in (another user, or the same one after a sign-out) loads
+    // the queue again for whoever is signed in now.
     ZMVAsynchronousSender *sender = g_instance;
-    if (sender->m_loaded && sender->m_loadedUser == userId && sender->m_loadedLogin == ZMVHTTPRequest::login())
+    if (sender->m_loaded && sender->m_loadedUser == currentUser()
+        && sender->m_loadedLogin == ZMVHTTPRequest::login())
         return;
     sender->loadQueue();
     sender->sendNextIfIdle();
 }
 
-QString ZMVAsynchronousSender::user() { return g_userId; }
+QString ZMVAsynchronousSender::currentUser()
+{
+    return ZMVPurchaseVideoManager::currentUserId();
+}
 
 void ZMVAsynchronousSender::enqueue(const QString &address, const QVariantMap &fields)
 {
     create();
     ZMVAsynchronousSender *sender = g_instance;
+    const QString userId = currentUser();
     const QString data = QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact));
     {
         QMutexLocker locker(&databaseMutex());
         QSqlQuery query = databaseQuery();
         query.prepare(QStringLiteral("INSERT INTO `to_send`(id_user, url, data) VALUES(:id_user, :url, :data)"));
-        query.bindValue(QStringLiteral(":id_user"), g_userId);
+        query.bindValue(QStringLiteral(":id_user"), userId);
         query.bindValue(QStringLiteral(":url"), address);
         query.bindValue(QStringLiteral(":data"), data);
         query.exec();
@@ -98,19 +98,20 @@ void ZMVAsynchronousSender::sendNextIfIdle()
 
 void ZMVAsynchronousSender::loadQueue()
 {
+    const QString userId = currentUser();
     QList<QVariantMap> entries;
     {
         QMutexLocker locker(&databaseMutex());
         QSqlQuery query = databaseQuery();
         query.prepare(QStringLiteral("SELECT rowid, url, data FROM `to_send` WHERE id_user = :id_user ORDER BY rowid"));
-        query.bindValue(QStringLiteral(":id_user"), g_userId);
+        query.bindValue(QStringLiteral(":id_user"), userId);
         if (query.exec()) {
             while (query.next()) {
                 QVariantMap entry;
                 entry.insert(QStringLiteral("id"), query.value(0));
                 entry.insert(QStringLiteral("url"), query.value(1).toString());
                 entry.insert(QStringLiteral("data"), query.value(2).toString());
-                entry.insert(QStringLiteral("user"), g_userId);
+                entry.insert(QStringLiteral("user"), userId);
                 entries << entry;
             }
         }
@@ -124,7 +125,7 @@ void ZMVAsynchronousSender::loadQueue()
             continue;
         m_queue << entry;
     }
-    m_loadedUser = g_userId;
+    m_loadedUser = userId;
     m_loadedLogin = ZMVHTTPRequest::login();
     m_loaded = true;
 }
@@ -134,7 +135,7 @@ void ZMVAsynchronousSender::loadQueue()
 bool ZMVAsynchronousSender::mayPost(const QVariantMap &entry) const
 {
     const QString owner = entry.value(QStringLiteral("user")).toString();
-    return !owner.isEmpty() && owner == g_userId && m_loaded && m_loadedUser == g_userId
+    return !owner.isEmpty() && owner == currentUser() && m_loaded && m_loadedUser == owner
            && m_loadedLogin == ZMVHTTPRequest::login();
 }
 

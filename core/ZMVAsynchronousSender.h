@@ -19,22 +19,20 @@ class ZMVAsynchronousSender : public QObject
 public:
     ~ZMVAsynchronousSender() override;
 
-    // The singleton, or none before the first create/enqueue/setUser.
+    // The singleton, or none before the first create or enqueue.
     static ZMVAsynchronousSender *instance();
     // Creates the singleton when there is none (its construction loads the
-    // current user's entries and posts the first one).
+    // signed-in user's entries and posts the first one). Called at the start
+    // of every synchronisation: when the signed-in user or the credentials
+    // changed since the queue was loaded, the queue is loaded again for the
+    // signed-in user and its first entry posted.
     static void create();
-    // Stores one entry for the current user and posts it when nothing else waits.
+    // Stores one entry for the signed-in user and posts it when nothing else waits.
     static void enqueue(const QString &address, const QVariantMap &fields);
     // Posts the next waiting entry when nothing is in flight (connection back).
     static void flush();
-
-    // The signed-in user (web-service id in its scrambled form). Called at each
-    // sign-in and at the start of a synchronisation: when the user or the
-    // credentials differ from those the queue was loaded for, the queue is
-    // loaded again for this user and its first entry posted.
-    static void setUser(const QString &userId);
-    static QString user();
+    // The signed-in user whose entries are posted (scrambled web-service id).
+    static QString currentUser();
 
     void loadQueue();
     void sendNext();

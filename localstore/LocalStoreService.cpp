@@ -300,6 +300,8 @@ void LocalStoreService::handle(const QHttpServerRequest &request, QHttpServerRes
         reply.body = forced->hasBody ? forced->body : QJsonDocument(QJsonObject{{"status", "ERROR"},
                                                                                {"error", "forced"}})
                                                           .toJson(QJsonDocument::Compact);
+        if (reply.status == 304 || reply.status == 204 || reply.status < 200)
+            reply.body.clear();   // these statuses carry no body
         if (forced->count > 0 && --forced->count == 0)
             m_forced.erase(forced);
     } else if (isControl) {

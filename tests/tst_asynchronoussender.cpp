@@ -1,15 +1,14 @@
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThreadPool>
 #include "MiniHttpServer.h"
-#include "TestEnvironment.h"
 #include "ZMVAsynchronousSender.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
 
 namespace {
 struct Row
@@ -79,25 +78,30 @@ private:
             ids << request.form.value("id", "<none>");
         return ids;
     }
+    // The purchase manager holds the signed-in user; a synchronisation start
+    // creates the queue (or has it follow a new sign-in).
+    static void switchUser(const QString &user)
+    {
+        if (ZMVPurchaseVideoManager::currentUserId() != user) {
+            ZMVPurchaseVideoManager::destroyInstance();
+            QThreadPool::globalInstance()->waitForDone();
+            if (!user.isEmpty())
+                ZMVPurchaseVideoManager::setUser(user);
+        }
+        ZMVAsynchronousSender::create();
+    }
     void signIn(const QString &user, const QString &login)
     {
         ZMVHTTPRequest::setLogin(login);
         ZMVHTTPRequest::setPassword("secret");
-        ZMVAsynchronousSender::setUser(user);
+        switchUser(user);
     }
 
 private slots:
     void initTestCase()
     {
         initFoldersAndSettings();
-        if (!openDatabase()) {
-            // Until the real schema is in place: the table on the default connection.
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
-            db.setDatabaseName(TestEnvironment::tmpDir() + "/sender.sqlite");
-            QVERIFY(db.open());
-            QSqlQuery(db).exec("CREATE TABLE IF NOT EXISTS `to_send` (`id_user` varchar(255) NULL, "
-                               "`url` TEXT NULL, `data` TEXT NULL)");
-        }
+        QVERIFY(openDatabase());
     }
 
     void init()
@@ -117,6 +121,8 @@ private slots:
     {
         delete ZMVAsynchronousSender::instance();
         QVERIFY(!ZMVAsynchronousSender::instance());
+        ZMVPurchaseVideoManager::destroyInstance();
+        QThreadPool::globalInstance()->waitForDone();
         delete server;
         ZMVHTTPRequest::clearCredentials();
     }
@@ -256,7 +262,7 @@ private slots:
         QCOMPARE(postedIds(), QStringList({"A1"}));
         QCOMPARE(rows().size(), 2); // A2 and A3 wait for Alice
 
-        ZMVAsynchronousSender::setUser("U2");
+        switchUser("U2");
         ZMVAsynchronousSender::enqueue(address(), {{"id", "B1"}});
         QTRY_COMPARE(server->requestCount(), 2);
         QTRY_VERIFY(!sender->isSending());

@@ -7,11 +7,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
 #include <sodium.h>
 
 #include "LocalStoreProcess.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVPaths.h"
 
 namespace {
 
@@ -71,12 +74,6 @@ private:
     const QString demo = LocalStoreProcess::kDemoLogin;
     const QString demoPassword = LocalStoreProcess::kDemoPassword;
 
-    QString signIn(const QString &login, const QString &password)
-    {
-        const Answer a = send(store.serviceAddress("playerAuthenticate") + "&version=2.0.9.1&system=win7", "GET",
-                              QByteArray(), login, password);
-        return a.json.value("session").toString();
-    }
     Answer purchases(const QString &session, qint64 lastUpdate, const QString &login, const QString &password)
     {
         return send(store.baseUrl() + "/0.1/playerUserPurchases/?last_update=" + QString::number(lastUpdate)
@@ -142,7 +139,7 @@ private slots:
         QCOMPARE(purchases(session, stamp, demo, demoPassword).status, 409);
         QCOMPARE(purchases("0123", 0, demo, demoPassword).status, 409);
         // Another account's session is not this account's.
-        const QString poorSession = signIn(LocalStoreProcess::kPoorLogin, LocalStoreProcess::kPoorPassword);
+        const QString poorSession = store.signIn(LocalStoreProcess::kPoorLogin, LocalStoreProcess::kPoorPassword);
         QCOMPARE(purchases(poorSession, 0, demo, demoPassword).status, 409);
     }
 
@@ -179,7 +176,7 @@ private slots:
 
     void buyDebitsOnce()
     {
-        const QString session = signIn(demo, demoPassword);
+        const QString session = store.signIn();
         const qint64 stamp = purchases(session, 0, demo, demoPassword).json.value("last_update").toInteger();
         const Answer balance = send(store.serviceAddress("playerBuy"), "GET", QByteArray(), demo, demoPassword);
         QCOMPARE(balance.status, 200);
@@ -364,7 +361,8 @@ private slots:
         const QString address = store.serviceAddress("playerRegister") + "&lang=fr_FR";
         const Answer created = send(address, "POST", "email=neuf%40localstore.test&password=secret99&pseudo=neuf");
         QCOMPARE(created.status, 201);
-        QVERIFY(!signIn("neuf", "secret99").isEmpty());
+        QVERIFY(!store.signIn("neuf", "secret99").isEmpty());
+        QVERIFY(store.signIn("neuf", "wrong99").isEmpty());
         const Answer taken = send(address, "POST", "email=autre%40localstore.test&password=secret99&pseudo=Demo");
         QCOMPARE(taken.status, 400);
         QVERIFY(!taken.json.value("errors").toArray().isEmpty());
@@ -396,6 +394,32 @@ private slots:
         const auto clip = get(secure.fileBaseUrl() + "/files/video/1011.zel", true);
         QCOMPARE(clip.first, QNetworkReply::NoError);
         QVERIFY(clip.second.size() > 1000);
+    }
+
+    // The program's own client, pointed at the service through the settings the fixture writes.
+    void programClient()
+    {
+        QVERIFY(store.writeClientSettings());
+        QCOMPARE(serviceUrl(), store.baseUrl());
+        QCOMPARE(storeSiteUrl(1), store.baseUrl() + "/en");
+        QCOMPARE(probePort(), int(store.port()));
+        QCOMPARE(publisherKey(), store.publisherKey());
+
+        ZMVHTTPRequest::setLogin(demo);
+        ZMVHTTPRequest::setPassword(demoPassword);
+        ZMVHTTPRequest request;
+        QSignalSpy success(&request, &ZMVHTTPRequest::successRequest);
+        request.get(ZMVHTTPRequest::serviceAddress("playerAuthenticate") + "&version=2.0.9.1&system=win");
+        QVERIFY(success.wait(10000));
+        QCOMPARE(QJsonDocument::fromJson(request.response().toLatin1()).object().value("status").toString(),
+                 QString("OK"));
+        request.post(ZMVHTTPRequest::serviceAddress("playerSearch"),
+                     QVariantMap{{"query", "CutStudio"}, {"start", 0}, {"limit", 3}});
+        QVERIFY(success.wait(10000));
+        const QJsonObject mivo = QJsonDocument::fromJson(request.response().toLatin1()).object().value("mivo").toObject();
+        QCOMPARE(mivo.value("total").toInt(), 6);
+        QCOMPARE(mivo.value("results").toArray().size(), 3);
+        ZMVHTTPRequest::clearCredentials();
     }
 
     void webPages()

@@ -187,6 +187,15 @@ QJsonObject LocalStoreProcess::control(const QString &action, const QUrlQuery &p
     return QJsonDocument::fromJson(body).object();
 }
 
+QString LocalStoreProcess::signIn(const QString &login, const QString &password)
+{
+    QByteArray body;
+    if (fetch(serviceAddress("playerAuthenticate") + "&version=2.0.9.1&system=win", &body, "GET", QByteArray(), login,
+              password) != 200)
+        return QString();
+    return QJsonDocument::fromJson(body).object().value("session").toString();
+}
+
 static bool ok(const QJsonObject &o)
 {
     return o.value("status").toString() == "OK";

@@ -53,6 +53,10 @@ public:
     // settingsFilePath()) so that the program talks to this service.
     bool writeClientSettings(const QString &iniPath = QString()) const;
 
+    // Signs in through the web service and returns the new session token ("" when refused).
+    QString signIn(const QString &login = QLatin1String(kDemoLogin),
+                   const QString &password = QLatin1String(kDemoPassword));
+
     // Control calls; each waits for the service's answer (at most 10 s).
     QJsonObject control(const QString &action, const QUrlQuery &parameters = QUrlQuery());
     // Answer the next `count` calls of an endpoint (or page path) with `status`
