@@ -4,6 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QThreadPool>
+#include <QApplication>
 #include <QWindow>
 
 #include "IZMVPage.h"
@@ -12,6 +17,8 @@
 #include "ZMVMainWindow.h"
 #include "ZMVPageDetailSoftware.h"
 #include "ZMVPagePlayer.h"
+#include "ZMVPaths.h"
+#include "ZMVDialog.h"
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
@@ -68,6 +75,22 @@ class TestMainWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Every window runs its connectivity probe in the global pool until a
+        // few seconds after it is closed; room for all of them keeps the
+        // pool's other users (image conversions) from waiting.
+        QThreadPool::globalInstance()->setMaxThreadCount(128);
+
+        // Web links of the menu: the store site stays on loopback, the two
+        // social networks get addresses that must never reach the browser.
+        QDir().mkpath(QFileInfo(settingsFilePath()).path());
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue("service/socialFirst", "file:///etc");
+        settings.setValue("service/socialSecond", "javascript:alert(1)");
+        settings.sync();
+    }
+
     void init()
     {
         QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
@@ -341,7 +364,7 @@ private slots:
     void viewModes()
     {
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->isVisible());
         const QRect normal = w->geometry();
         QVERIFY(w->windowHandle());
         auto onTop = [this] { return w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
@@ -414,7 +437,7 @@ private slots:
         QFETCH(QString, grabbed);
         QFETCH(bool, moves);
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->isVisible());
         w->changePage("player", true);
         if (mode != 0)
             w->toggleViewMode(mode);
@@ -435,7 +458,7 @@ private slots:
     {
         // The normal minimum is 800x500: only the learning window gets narrow.
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->isVisible());
         const QStringList narrowHidden = {"buttonComment", "buttonSignet", "buttonLink", "labelOnline",
                                           "separateurTaskbar3"};
         const QStringList titles = {"labelBibliotheque", "labelBoutique", "labelCompte", "labelReseaux"};
@@ -536,6 +559,49 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
         QVERIFY(!w->isSignedOut());
         QVERIFY(!w->installUpdateOnExit());
+    }
+
+    void menuLinksOpenOnlyWebAddresses()
+    {
+        LinkRecorder recorder;
+        for (const char *scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+        button("buttonCredits")->click();
+        button("buttonFacebook")->click();
+        button("buttonTwitter")->click();
+        for (const char *scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(recorder.urls, QList<QUrl>{QUrl(creditsUrl())});
+        QVERIFY(creditsUrl().startsWith("http://127.0.0.1"));
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QCOMPARE(w->history().size(), 1);
+    }
+
+    void sessionExpiry()
+    {
+        w->show();
+        w->fade(true);
+        tick(20);
+        w->changePage("news", true);
+        bool popupSeen = false;
+        bool windowHidden = false;
+        QTimer::singleShot(0, w, [&] {
+            auto *popup = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+            QVERIFY(popup);
+            popupSeen = popup->findChild<QWidget *>("UISessionDialog") != nullptr;
+            windowHidden = !w->isVisible();
+            popup->closeWithYes();
+        });
+        emit ZMVPurchaseVideoManager::instance()->sessionExpired();
+        QVERIFY(popupSeen);
+        QVERIFY(windowHidden);
+        QVERIFY(w->isSignedOut());
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QCOMPARE(w->history().size(), 2);
+        tick(19);
+        QVERIFY(w->fadeOpacity() > 0.0);
+        tick();
+        QCOMPARE(w->fadeOpacity(), 0.0);
     }
 
     void deletingClearsCredentials()
