@@ -19,11 +19,29 @@ QList<quint32> idList(const QVariant &value)
 
 QDateTime parseDateTime(const QString &text)
 {
+    // "yyyy-MM-dd hh:mm:ss", read by hand: the general date parser costs tens
+    // of microseconds a call, and a library holds tens of thousands of dates.
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.size() != 19)
         return QDateTime();
-    QDateTime date = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return date.isValid() ? date : QDateTime();
+    const QChar *c = trimmed.constData();
+    auto number = [c](int from, int length, bool *ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const ushort digit = c[i].unicode() - '0';
+            if (digit > 9)
+                *ok = false;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    bool ok = c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-') && c[10] == QLatin1Char(' ')
+            && c[13] == QLatin1Char(':') && c[16] == QLatin1Char(':');
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
 }
 
 QString joinIds(const QList<quint32> &ids)

@@ -22,6 +22,8 @@ const int LongReplyLength = 150;
 // Longest hold of the database lock by one write transaction; other threads
 // (the window) get the lock between two transactions.
 const qint64 WriteBatchMs = 15;
+// Pause after each write transaction, so that a waiting thread gets the lock.
+const unsigned long HandOverUs = 1000;
 // Rows read by one statement while the stored library is loaded.
 const int LoadChunkRows = 1000;
 
@@ -179,6 +181,9 @@ private:
             m_db.rollback();
         m_open = false;
         databaseMutex().unlock();
+        // The lock is not fair: without a pause this thread would take it
+        // again before a waiting thread wakes up.
+        QThread::usleep(HandOverUs);
     }
 
     const std::atomic<bool> &m_stop;

@@ -1,0 +1,378 @@
+// Synchronisation of a large library: 5,000 courses of 10 videos (50,000
+// videos), 200 softwares and 500 authors, served over loopback by an
+// in-process server. Measures the first synchronisation into a fresh
+// database, a second one that changes 1% of the courses, the longest wait of
+// the main thread for the database lock while the worker writes, the peak
+// memory, and a bare bulk insert of the same rows in one transaction (the
+// floor). The figures are printed last, one name=value per line.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <cstdio>
+#include "ZMVDatabase.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+namespace {
+
+const int Courses = 5000;
+const int VideosPerCourse = 10;
+const int Softwares = 200;
+const int Authors = 500;
+const QString User = QStringLiteral("BnEnNcChH");
+
+QByteArray text(int length, int seed)
+{
+    static const char words[] = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod "
+                                "tempor incididunt ut labore et dolore magna aliqua ";
+    QByteArray out;
+    out.reserve(length);
+    int i = seed % (sizeof(words) - 1);
+    while (out.size() < length) {
+        out += words[i];
+        i = (i + 1) % (sizeof(words) - 1);
+    }
+    return out;
+}
+
+// Writes one reply to a file, course by course, so that the generator itself
+// stays small in memory. `changed` courses get a new title and video titles.
+void writeReply(const QString &path, int stamp, int changedEvery)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("{\"status\":\"OK\",\"success\":\"true\",\"last_update\":" + QByteArray::number(stamp)
+               + ",\"user_credits\":\"1250\",\"purchases\":[");
+    for (int c = 1; c <= Courses; ++c) {
+        const bool changed = changedEvery > 0 && c % changedEvery == 0;
+        const QByteArray id = QByteArray::number(1000 + c);
+        QByteArray course;
+        course.reserve(8000);
+        course += (c > 1 ? ",{" : "{");
+        course += "\"id\":" + id + ",\"pack\":" + QByteArray::number(c % 7) + ",\"fid\":" + QByteArray::number(c);
+        course += ",\"title\":\"" + (changed ? QByteArray("Revised course ") : QByteArray("Course ")) + id + " " + text(40, c) + "\"";
+        course += ",\"descr\":\"" + text(400, c * 3) + "\"";
+        const QByteArray day = QDate(2020, 1, 1).addDays(c % 1500).toString(Qt::ISODate).toLatin1();
+        const QByteArray second = QByteArray::number(10 + c % 50);
+        course += ",\"date\":\"" + day + " 10:20:" + second + "\",\"purchaseDate\":\"" + day + " 18:04:" + second + "\"";
+        course += ",\"nbComments\":12,\"nbStars\":4,\"price\":60,\"happy_price\":40,\"sales\":311,\"duration\":5400";
+        course += ",\"categories\":\"3D;Animation\",\"softwares\":\"Software " + QByteArray::number(c % Softwares) + "\"";
+        course += ",\"thumbnail\":\"http://127.0.0.1/img/course/" + id + "/t.jpg\"";
+        course += ",\"largeThumbnail\":\"http://127.0.0.1/img/course/" + id + "/l.jpg\"";
+        course += ",\"smallThumbnail\":\"http://127.0.0.1/img/course/" + id + "/s.jpg\"";
+        course += ",\"url\":\"http://127.0.0.1/course/" + id + "\"";
+        course += ",\"attachmentURL\":\"http://127.0.0.1/files/" + id + ".zip\"";
+        course += ",\"auteurIDs\":[" + QByteArray::number(1 + c % Authors) + "," + QByteArray::number(1 + (c * 7) % Authors) + "]";
+        course += ",\"softwareIDs\":[" + QByteArray::number(1 + c % Softwares) + "]";
+        course += ",\"files\":[";
+        for (int v = 0; v < VideosPerCourse; ++v) {
+            const QByteArray fileId = QByteArray::number(100000 + c * VideosPerCourse + v);
+            course += (v ? ",{" : "{");
+            course += "\"fileId\":" + fileId + ",\"zel\":" + QByteArray::number(v) + ",\"id\":" + fileId;
+            course += ",\"duration\":" + QByteArray::number(300 + v);
+            course += ",\"expiryDate\":\"" + QDate(2030, 1, 1).addDays(c % 700).toString(Qt::ISODate).toLatin1() + " 00:00:00\"";
+            course += ",\"title\":\"" + (changed ? QByteArray("Revised video ") : QByteArray("Video ")) + fileId + " " + text(30, v) + "\"";
+            course += ",\"largeThumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/l.jpg\"";
+            course += ",\"smallThumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/s.jpg\"";
+            course += ",\"thumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/t.jpg\"";
+            course += ",\"zel_url\":\"http://127.0.0.1/zel/" + fileId + "\"";
+            course += ",\"last_update\":" + QByteArray::number(1700000000 + stamp);
+            course += ",\"n_chapter\":" + QByteArray::number(v / 3) + ",\"t_chapter\":\"Chapter " + QByteArray::number(v / 3) + "\"";
+            course += ",\"width\":1280,\"height\":720}";
+        }
+        course += "]}";
+        file.write(course);
+    }
+    file.write("],\"auteurs\":[");
+    for (int a = 1; a <= Authors; ++a) {
+        const QByteArray id = QByteArray::number(a);
+        file.write((a > 1 ? ",{" : "{") + QByteArray("\"id\":") + id + ",\"pseudo\":\"Author " + id
+                   + "\",\"avatar\":\"a" + id + ".png\",\"bio\":\"" + text(200, a) + "\",\"url_avatar\":\"http://127.0.0.1/a/"
+                   + id + ".png\",\"url_profile\":\"http://127.0.0.1/author/" + id + "\",\"isFan\":" + QByteArray::number(a % 2) + "}");
+    }
+    file.write("],\"softwares\":[");
+    for (int s = 1; s <= Softwares; ++s) {
+        const QByteArray id = QByteArray::number(s);
+        file.write((s > 1 ? ",{" : "{") + QByteArray("\"id\":") + id + ",\"name\":\"Software " + id
+                   + "\",\"thumbnail\":\"http://127.0.0.1/s/" + id + ".png\",\"url\":\"http://127.0.0.1/software/" + id
+                   + "\",\"email_sub\":" + (s % 3 ? "false" : "true") + "}");
+    }
+    file.write("]}");
+}
+
+// Serves the file named by `current` to every request, on its own thread.
+class FileServer : public QObject
+{
+public:
+    QString current;
+    quint16 port = 0;
+
+    void start()
+    {
+        m_server = new QTcpServer(this);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        port = m_server->serverPort();
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_buffers[socket] += socket->readAll();
+                    if (!m_buffers[socket].contains("\r\n\r\n"))
+                        return;
+                    m_buffers.remove(socket);
+                    QFile file(current);
+                    file.open(QIODevice::ReadOnly);
+                    const QByteArray body = file.readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n");
+                    socket->write(body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+struct SyncFigures
+{
+    qint64 totalMs = 0;     // from the request to the end of the worker run
+    ZMVPurchaseVideoManager::RunFigures run;
+    qint64 maxGuiWaitMs = 0;
+};
+
+// One synchronisation; meanwhile the main thread takes the database lock
+// every 5 ms, as a window reading the library would, and notes its wait.
+SyncFigures synchronise()
+{
+    SyncFigures figures;
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(manager, &QThread::finished, &loop, [&] { ended = true; loop.quit(); });
+
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        QElapsedTimer wait;
+        wait.start();
+        QMutexLocker locker(&databaseMutex());
+        figures.maxGuiWaitMs = qMax(figures.maxGuiWaitMs, wait.elapsed());
+        QSqlQuery query = databaseQuery();
+        query.prepare(QStringLiteral("SELECT count(*) FROM videos WHERE id_user = ? AND fileId = ?"));
+        query.addBindValue(User);
+        query.addBindValue(100010);
+        query.exec();
+        query.next();
+        query.finish();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    probe.start();
+    manager->startUpdate();
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    if (!ended)
+        loop.exec();
+    probe.stop();
+    figures.totalMs = clock.elapsed();
+    figures.run = manager->lastRunFigures();
+    QObject::disconnect(manager, &QThread::finished, &loop, nullptr);
+    return figures;
+}
+
+// The same rows in a fresh file, inserted in one transaction.
+qint64 floorInsert(const QString &path)
+{
+    const QMap<qint32, ZMVPurchase> library = ZMVPurchaseVideoManager::instance()->purchases();
+    const QMap<qint32, ZMVAuthor> authors = ZMVPurchaseVideoManager::instance()->authors();
+    const QMap<qint32, ZMVSoftware> softwares = ZMVPurchaseVideoManager::instance()->softwares();
+    qint64 elapsed = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+        db.setDatabaseName(path);
+        db.open();
+        for (int i = 0; createTableStatements[i]; ++i)
+            QSqlQuery(db).exec(QLatin1String(createTableStatements[i]));
+
+        QElapsedTimer clock;
+        clock.start();
+        db.transaction();
+        QSqlQuery course(db);
+        course.prepare(QStringLiteral(
+            "INSERT INTO purchases (id_user, id, pack, title, fid, descr, date, previousPrice, nbComments, nbStars, "
+            "price, categories, sofwares, thumbnail, largeThumbnail, smallThumbnail, url, duration, auteurIDs, "
+            "attachmentURL, sofwareIDs, files, purchaseDate, commented) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QSqlQuery video(db);
+        video.prepare(QStringLiteral(
+            "INSERT INTO videos (id_user, fileId, zel, id, duration, expiryDate, title, largeThumbnail, "
+            "smallThumbnail, thumbnail, zel_url, ZMVPath, alreadySeen, hidden, last_update, t_chapter, n_chapter, "
+            "width, height, `order`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const ZMVPurchase &p : library) {
+            const QVariantList values{User, p.id, p.pack, p.title, p.fid, p.descr, dateToStored(p.date),
+                                      p.previousPrice, p.nbComments, p.nbStars, p.price, p.categories, p.softwares,
+                                      p.thumbnail, p.largeThumbnail, p.smallThumbnail, p.url, p.duration,
+                                      joinIds(p.auteurIDs), p.attachmentURL, joinIds(p.softwareIDs),
+                                      joinFileIds(p.files), dateToStored(p.purchaseDate), QStringLiteral("0")};
+            for (int i = 0; i < values.size(); ++i)
+                course.bindValue(i, values.at(i));
+            course.exec();
+            for (const ZMVVideoFile &v : p.files) {
+                const QVariantList row{User, v.fileId, v.zel, v.id, v.duration, dateToStored(v.expiryDate), v.title,
+                                       v.largeThumbnail, v.smallThumbnail, v.thumbnail, v.zel_url, v.ZMVPath,
+                                       v.alreadySeen, v.hidden, v.last_update, v.t_chapter, v.n_chapter, v.width,
+                                       v.height, v.order};
+                for (int i = 0; i < row.size(); ++i)
+                    video.bindValue(i, row.at(i));
+                video.exec();
+            }
+        }
+        QSqlQuery author(db);
+        author.prepare(QStringLiteral("INSERT INTO authors (id, pseudo, avatar, bio, url_avatar, url_profile, isFan, id_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const ZMVAuthor &a : authors) {
+            const QVariantList row{a.id, a.pseudo, a.avatar, a.bio, a.url_avatar, a.url_profile, a.isFan, User};
+            for (int i = 0; i < row.size(); ++i)
+                author.bindValue(i, row.at(i));
+            author.exec();
+        }
+        QSqlQuery software(db);
+        software.prepare(QStringLiteral("INSERT INTO softwares (id, name, thumbnail, url) VALUES (?, ?, ?, ?)"));
+        QSqlQuery subscription(db);
+        subscription.prepare(QStringLiteral("INSERT INTO user_software (id_user, id_software, suscribed) VALUES (?, ?, ?)"));
+        for (const ZMVSoftware &s : softwares) {
+            const QVariantList row{s.id, s.name, s.thumbnail, s.url};
+            for (int i = 0; i < row.size(); ++i)
+                software.bindValue(i, row.at(i));
+            software.exec();
+            subscription.bindValue(0, User);
+            subscription.bindValue(1, s.id);
+            subscription.bindValue(2, s.suscribed);
+            subscription.exec();
+        }
+        db.commit();
+        elapsed = clock.elapsed();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    return elapsed;
+}
+
+void print(const char *name, double value)
+{
+    std::printf("%s=%.2f\n", name, value);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A private home: the settings, the database and the replies live in a
+    // temporary folder.
+    QTemporaryDir home;
+    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = home.path() + QLatin1Char('/') + QLatin1String(variable);
+        QDir().mkpath(folder);
+        qputenv(variable, folder.toLocal8Bit());
+    }
+    qputenv("no_proxy", "*");
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--replies") {
+        // Only writes the two replies into the given folder.
+        writeReply(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("reply1.json")), 1, 0);
+        writeReply(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("reply2.json")), 2, 100);
+        return 0;
+    }
+
+    const QString first = home.filePath(QStringLiteral("reply1.json"));
+    const QString second = home.filePath(QStringLiteral("reply2.json"));
+    writeReply(first, 1, 0);
+    writeReply(second, 2, 100);   // every 100th course changes: 1%
+    std::printf("reply_mb=%.1f\n", QFileInfo(first).size() / 1048576.0);
+
+    QThread serverThread;
+    FileServer server;
+    server.current = first;
+    server.moveToThread(&serverThread);
+    serverThread.start();
+    QMetaObject::invokeMethod(&server, [&server] { server.start(); }, Qt::BlockingQueuedConnection);
+
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    {
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("service/url"), QStringLiteral("http://127.0.0.1:%1").arg(server.port));
+    }
+    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+    if (!openDatabase()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        query.prepare(QStringLiteral("INSERT INTO users (login, id_zel_user, credits, last_update) VALUES ('bench', ?, '0', 0)"));
+        query.addBindValue(User);
+        query.exec();
+    }
+    ZMVPurchaseVideoManager::setUser(User);
+    ZMVPurchaseVideoManager::instance()->setConnected(true);
+
+    const SyncFigures one = synchronise();
+    std::printf("first_parse_ms=%lld\nfirst_merge_ms=%lld\nfirst_write_ms=%lld\nfirst_total_ms=%lld\nfirst_batches=%d\n",
+                one.run.parseMs, one.run.mergeMs, one.run.writeMs, one.totalMs, one.run.batches);
+
+    QMetaObject::invokeMethod(&server, [&server, second] { server.current = second; }, Qt::BlockingQueuedConnection);
+    const SyncFigures two = synchronise();
+    std::printf("second_parse_ms=%lld\nsecond_merge_ms=%lld\nsecond_write_ms=%lld\nsecond_total_ms=%lld\n",
+                two.run.parseMs, two.run.mergeMs, two.run.writeMs, two.totalMs);
+    const int courses = ZMVPurchaseVideoManager::instance()->purchases().size();
+    std::printf("courses=%d\n", courses);
+    const double peak = peakMegabytes();
+
+    // The library as a sign-in reads it.
+    QElapsedTimer clock;
+    clock.start();
+    ZMVPurchaseVideoManager::instance()->loadFromDatabase();
+    std::printf("signin_load_ms=%lld\n", clock.elapsed());
+
+    const qint64 floor = floorInsert(home.filePath(QStringLiteral("floor.sqlite")));
+    std::printf("floor_ms=%lld\n", floor);
+
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    closeDatabase();
+    serverThread.quit();
+    serverThread.wait();
+
+    const double second_sync = two.run.parseMs + two.run.mergeMs + two.run.writeMs;
+    print("first_write_ratio", double(one.run.writeMs) / qMax<qint64>(floor, 1));
+    print("second_sync_ratio", second_sync / qMax<qint64>(floor, 1));
+    print("max_gui_wait_ms", double(qMax(one.maxGuiWaitMs, two.maxGuiWaitMs)));
+    print("peak_mb", peak);
+    return courses == Courses ? 0 : 1;
+}

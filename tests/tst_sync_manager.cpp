@@ -1,0 +1,680 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThreadPool>
+#include "ZMVDatabase.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+namespace {
+
+const QString User = QStringLiteral("AbCdEf");
+
+// Answers each HTTP request with the next queued reply (304 when none is
+// queued) and records the request targets.
+class ReplyServer : public QTcpServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        int delayMs = 0;
+    };
+
+    ReplyServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    void queue(int status, const QByteArray &body = QByteArray(), int delayMs = 0)
+    {
+        m_replies.append(Reply{status, body, delayMs});
+    }
+
+    void reset()
+    {
+        m_replies.clear();
+        targets.clear();
+    }
+
+    QStringList targets;
+
+private:
+    void onRead(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> words = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        buffer.clear();
+        targets.append(QString::fromLatin1(words.value(1)));
+        const Reply reply = m_replies.isEmpty() ? Reply{304, QByteArray(), 0} : m_replies.takeFirst();
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delayMs, this, [guard, reply] {
+            if (!guard)
+                return;
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+            head += "Content-Type: application/json\r\nConnection: close\r\n";
+            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+            guard->write(head + reply.body);
+            guard->disconnectFromHost();
+        });
+    }
+
+    QList<Reply> m_replies;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A null expiry leaves the key out (no expiry).
+QJsonObject video(int fileId, const QString &title, const QString &expiry = QStringLiteral("2031-01-01 00:00:00"))
+{
+    QJsonObject object{{"fileId", fileId}, {"zel", 1}, {"id", fileId * 10}, {"duration", 60},
+                       {"title", title}, {"thumbnail", "http://127.0.0.1/t.png"}};
+    if (!expiry.isNull())
+        object.insert("expiryDate", expiry);
+    return object;
+}
+
+QJsonObject course(int id, const QString &title, const QJsonArray &files, int price = 50)
+{
+    return QJsonObject{{"id", id}, {"pack", 1}, {"title", title}, {"price", price},
+                       {"date", "2024-01-02 03:04:05"}, {"purchaseDate", "2024-02-03 04:05:06"},
+                       {"auteurIDs", QJsonArray{1}}, {"softwareIDs", QJsonArray{3}},
+                       {"softwares", "Soft"}, {"files", files}};
+}
+
+QByteArray reply(int stamp, const QJsonArray &purchases, const QString &credits = QStringLiteral("25"))
+{
+    QJsonObject object{{"status", "OK"}, {"success", "true"}, {"last_update", stamp},
+                       {"purchases", purchases},
+                       {"auteurs", QJsonArray{QJsonObject{{"id", 1}, {"pseudo", "Ann"}, {"avatar", "a.png"}},
+                                              QJsonObject{{"id", 2}, {"pseudo", "Bob"}, {"avatar", " "}}}},
+                       {"softwares", QJsonArray{QJsonObject{{"id", 3}, {"name", "Soft"}, {"email_sub", true}}}}};
+    if (!credits.isNull())
+        object.insert("user_credits", credits);
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (text.size() < 150)
+        text += QByteArray(150 - text.size(), ' ');
+    return text;
+}
+
+QVariant scalar(const QString &sql, const QVariantList &values = {})
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec() || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+void exec(const QString &sql, const QVariantList &values = {})
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        qWarning() << "statement failed:" << sql;
+}
+
+int count(const QString &table, const QString &where = QString())
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM ") + table
+                  + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)).toInt();
+}
+
+} // namespace
+
+class TestSyncManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstSynchronisation();
+    void onlyTheLastRequestCounts();
+    void startDuringRunSendsNothing();
+    void failedReplies_data();
+    void failedReplies();
+    void shortReplyBoundary_data();
+    void shortReplyBoundary();
+    void vanishedCourse();
+    void expiryWithdrawn();
+    void pricesOfFirstInsertion();
+    void localStateSurvives();
+    void localChangesFromAnotherThread();
+    void badReplies_data();
+    void badReplies();
+    void stopWhenWriteBegins();
+    void stopDuringLargeWrite();
+
+private:
+    ZMVPurchaseVideoManager *manager() { return ZMVPurchaseVideoManager::instance(); }
+    void serve(const QByteArray &body) { m_server->queue(200, body); }
+    // One synchronisation that ends with a worker run writing the tables.
+    void synchronise(const QByteArray &body);
+    void waitForRunEnd();
+    void storeCourse(int id, const QList<int> &fileIds);
+    QString lastTarget() const { return m_server->targets.value(m_server->targets.size() - 1); }
+
+    ReplyServer *m_server = nullptr;
+};
+
+void TestSyncManager::initTestCase()
+{
+    m_server = new ReplyServer;
+    QVERIFY(m_server->isListening());
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    {
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue("service/url", QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+    }
+    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+    if (!openDatabase())
+        QSKIP("no database layer in this build");
+}
+
+void TestSyncManager::init()
+{
+    for (const char *table : {"purchases", "videos", "authors", "softwares", "user_software", "users"})
+        exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    exec(QStringLiteral("INSERT INTO users (login, id_zel_user, credits, last_update) VALUES ('ann', ?, '3', 0)"), {User});
+    exec(QStringLiteral("INSERT INTO users (login, id_zel_user, credits, last_update) VALUES ('bob', 'other', '9', 0)"));
+    m_server->reset();
+}
+
+void TestSyncManager::cleanup()
+{
+    QPointer<ZMVPurchaseVideoManager> old = ZMVPurchaseVideoManager::instance();
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    QMetaObject::invokeMethod(old, "onUpdateTimeout");
+    QTRY_VERIFY(old.isNull());
+}
+
+void TestSyncManager::storeCourse(int id, const QList<int> &fileIds)
+{
+    QStringList files;
+    for (int fileId : fileIds) {
+        files << QString::number(fileId);
+        exec(QStringLiteral("INSERT INTO videos (id_user, fileId, title, expiryDate, ZMVPath, alreadySeen, hidden) "
+                            "VALUES (?, ?, 'stored', 1900000000, ?, 10, 0)"),
+             {User, fileId, QStringLiteral("/videos/%1.zel").arg(fileId)});
+    }
+    exec(QStringLiteral("INSERT INTO purchases (id_user, id, title, price, previousPrice, files, commented) "
+                        "VALUES (?, ?, 'Stored', 30, 0, ?, 1)"), {User, id, files.join(';')});
+}
+
+void TestSyncManager::waitForRunEnd()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!manager()->isRunning(), 20000);
+}
+
+void TestSyncManager::synchronise(const QByteArray &body)
+{
+    serve(body);
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    manager()->startUpdate();
+    QVERIFY(ended.wait(10000));
+    waitForRunEnd();
+}
+
+void TestSyncManager::firstSynchronisation()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    manager()->setSession(QStringLiteral("s e/s&s"));
+    QStringList order;
+    for (auto signal : {&ZMVPurchaseVideoManager::databaseUpdated, &ZMVPurchaseVideoManager::updateStarted,
+                        &ZMVPurchaseVideoManager::updateEnded})
+        connect(manager(), signal, this, [&order, signal] {
+            order << (signal == &ZMVPurchaseVideoManager::databaseUpdated ? "db"
+                      : signal == &ZMVPurchaseVideoManager::updateStarted ? "start" : "end");
+        });
+    QSignalSpy online(manager(), &ZMVPurchaseVideoManager::changeConnectionState);
+
+    synchronise(reply(1234, {course(7, "Seven", {video(71, "a"), video(72, "b")})}));
+    QVERIFY(lastTarget().startsWith("/0.1/playerUserPurchases/?"));
+    QVERIFY2(lastTarget().contains("&last_update=0"), qPrintable(lastTarget()));
+    QVERIFY2(lastTarget().contains("&session=s%20e%2Fs%26s"), qPrintable(lastTarget()));
+    QCOMPARE(order, (QStringList{"start", "db", "end"}));
+    QCOMPARE(online.size(), 1);
+    QVERIFY(manager()->isOnline());
+
+    // Memory, then tables.
+    QCOMPARE(manager()->purchases().keys(), QList<qint32>{7});
+    QCOMPARE(manager()->purchases().value(7).files.keys(), (QList<qint32>{71, 72}));
+    QCOMPARE(manager()->credits(), QStringLiteral("25"));
+    QCOMPARE(manager()->authors().keys(), (QList<qint32>{1, 2}));
+    QVERIFY(manager()->softwares().value(3).suscribed);
+    QVERIFY(qAbs(manager()->lastSyncTime() - QDateTime::currentSecsSinceEpoch()) < 5);
+    QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 7", {User}).toString(), QStringLiteral("71;72"));
+    QCOMPARE(count("videos", "fileId IN (71, 72)"), 2);
+    QCOMPARE(scalar("SELECT credits FROM users WHERE id_zel_user = ?", {User}).toString(), QStringLiteral("25"));
+    QCOMPARE(scalar("SELECT last_update FROM users WHERE id_zel_user = ?", {User}).toLongLong(), manager()->lastSyncTime());
+    // The author without an avatar stays out of the table.
+    QCOMPARE(count("authors"), 1);
+    QCOMPARE(scalar("SELECT suscribed FROM user_software WHERE id_user = ? AND id_software = 3", {User}).toInt(), 1);
+
+    // The next request carries the accepted stamp.
+    serve(reply(1300, {course(7, "Seven", {video(71, "a")})}));
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    manager()->startUpdate();
+    QVERIFY(ended.wait(10000));
+    QVERIFY2(lastTarget().contains("&last_update=1234"), qPrintable(lastTarget()));
+    waitForRunEnd();
+    QCOMPARE(manager()->purchases().value(7).files.keys(), QList<qint32>{71});
+}
+
+void TestSyncManager::onlyTheLastRequestCounts()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    m_server->queue(200, reply(10, {course(1, "First", {video(11, "a")})}), 300);
+    m_server->queue(200, reply(20, {course(2, "Second", {video(21, "b")})}));
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    manager()->startUpdate();
+    QTRY_COMPARE(m_server->targets.size(), 1);
+    manager()->startUpdate();
+    QVERIFY(ended.wait(10000));
+    waitForRunEnd();
+    QCOMPARE(m_server->targets.size(), 2);
+    QTest::qWait(600);   // the first reply has come and gone by now
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(manager()->purchases().keys(), QList<qint32>{2});
+    QCOMPARE(count("purchases"), 1);
+
+    serve(QByteArray());
+    manager()->startUpdate();
+    QTRY_COMPARE(m_server->targets.size(), 3);
+    QVERIFY2(lastTarget().contains("&last_update=20"), qPrintable(lastTarget()));
+}
+
+void TestSyncManager::startDuringRunSendsNothing()
+{
+    storeCourse(1, {11});
+    ZMVPurchaseVideoManager::setUser(User);
+    serve(reply(10, {course(1, "One", {video(11, "a")})}));
+    QSignalSpy updated(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+    QSignalSpy started(manager(), &ZMVPurchaseVideoManager::updateStarted);
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    {
+        // The worker run announces the merge, then waits for the database.
+        QMutexLocker locker(&databaseMutex());
+        manager()->startUpdate();
+        QVERIFY(updated.wait(10000));
+        QVERIFY(manager()->isRunning());
+        manager()->startUpdate();
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(ended.size(), 1);
+    }
+    QTRY_COMPARE(ended.size(), 2);
+    waitForRunEnd();
+    QCOMPARE(m_server->targets.size(), 1);
+}
+
+void TestSyncManager::failedReplies_data()
+{
+    QTest::addColumn<bool>("onlineBefore");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("onlineAfter");
+    QTest::addColumn<int>("stateSignals");
+    QTest::addColumn<bool>("expired");
+    QTest::newRow("304 offline") << false << 304 << true << 1 << false;
+    QTest::newRow("304 online") << true << 304 << true << 0 << false;
+    QTest::newRow("500 online") << true << 500 << false << 1 << false;
+    QTest::newRow("404 offline") << false << 404 << false << 0 << false;
+    QTest::newRow("409") << true << 409 << true << 0 << true;
+}
+
+void TestSyncManager::failedReplies()
+{
+    QFETCH(bool, onlineBefore);
+    QFETCH(int, status);
+    QFETCH(bool, onlineAfter);
+    QFETCH(int, stateSignals);
+    QFETCH(bool, expired);
+
+    storeCourse(1, {11});
+    ZMVPurchaseVideoManager::setUser(User);
+    manager()->setConnected(onlineBefore);
+    QSignalSpy state(manager(), &ZMVPurchaseVideoManager::changeConnectionState);
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    QSignalSpy sessionExpired(manager(), &ZMVPurchaseVideoManager::sessionExpired);
+    m_server->queue(status, QByteArrayLiteral("{\"status\":\"KO\"}"));
+    manager()->startUpdate();
+    if (expired) {
+        QVERIFY(sessionExpired.wait(10000));
+        QTest::qWait(100);
+        QCOMPARE(ended.size(), 0);
+        // No synchronisation starts any more.
+        QSignalSpy started(manager(), &ZMVPurchaseVideoManager::updateStarted);
+        manager()->startUpdate();
+        QCOMPARE(started.size(), 0);
+        QTest::qWait(100);
+        QCOMPARE(m_server->targets.size(), 1);
+    } else {
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(sessionExpired.size(), 0);
+    }
+    QCOMPARE(manager()->isOnline(), onlineAfter);
+    QCOMPARE(state.size(), stateSignals);
+    if (stateSignals)
+        QCOMPARE(state.first().first().toBool(), onlineAfter);
+    // The library stays.
+    QCOMPARE(manager()->purchases().keys(), QList<qint32>{1});
+}
+
+void TestSyncManager::shortReplyBoundary_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("credits");
+    QTest::addColumn<QString>("nextStamp");
+    QTest::newRow("149 credits only") << 149 << "12" << "&last_update=0";
+    QTest::newRow("150 whole library") << 150 << "12" << "&last_update=5";
+    QTest::newRow("short without credits") << 20 << "3" << "&last_update=0";
+}
+
+void TestSyncManager::shortReplyBoundary()
+{
+    QFETCH(int, length);
+    QFETCH(QString, credits);
+    QFETCH(QString, nextStamp);
+
+    storeCourse(1, {11});
+    ZMVPurchaseVideoManager::setUser(User);
+    manager()->setCredits("3");
+    QByteArray body = length > 100 ? QByteArray(R"({"last_update":5,"status":"OK","success":"true","purchases":[{"id":1,"title":"New"}],"user_credits":"12"})")
+                                   : QByteArray(R"({"status":"OK"})");
+    QVERIFY(body.size() <= length);
+    body += QByteArray(length - body.size(), ' ');
+
+    QStringList order;
+    connect(manager(), &ZMVPurchaseVideoManager::databaseUpdated, this, [&order] { order << "db"; });
+    connect(manager(), &ZMVPurchaseVideoManager::updateEnded, this, [&order] { order << "end"; });
+    synchronise(body);
+    QCOMPARE(manager()->credits(), credits);
+    QCOMPARE(scalar("SELECT credits FROM users WHERE id_zel_user = ?", {User}).toString(), credits);
+    QCOMPARE(scalar("SELECT credits FROM users WHERE id_zel_user = 'other'").toString(), QStringLiteral("9"));
+    QCOMPARE(order, (length == 20 ? QStringList{"end"} : QStringList{"db", "end"}));
+    // Only the worker run takes the library: a credits-only reply keeps the stored title.
+    QCOMPARE(manager()->purchases().value(1).title, length == 150 ? QStringLiteral("New") : QStringLiteral("Stored"));
+
+    serve(QByteArray());
+    manager()->startUpdate();
+    QTRY_COMPARE(m_server->targets.size(), 2);
+    QVERIFY2(lastTarget().contains(nextStamp), qPrintable(lastTarget()));
+}
+
+void TestSyncManager::vanishedCourse()
+{
+    storeCourse(1, {11});
+    storeCourse(2, {21, 22});
+    ZMVPurchaseVideoManager::setUser(User);
+    QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
+    serve(reply(10, {course(1, "One", {video(11, "a")})}));
+    QSignalSpy updated(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+    {
+        QMutexLocker locker(&databaseMutex());
+        manager()->startUpdate();
+        QVERIFY(updated.wait(10000));
+        // Gone from memory while its rows are still there.
+        QCOMPARE(manager()->purchases().keys(), QList<qint32>{1});
+        QCOMPARE(count("purchases", "id = 2"), 1);
+    }
+    waitForRunEnd();
+    QCOMPARE(count("purchases", "id = 2"), 0);
+    QCOMPARE(count("videos", "fileId IN (21, 22)"), 0);
+    QCOMPARE(count("videos", "fileId = 11"), 1);
+}
+
+void TestSyncManager::expiryWithdrawn()
+{
+    // Both stored videos have a path and an expiry date.
+    storeCourse(1, {11, 12});
+    ZMVPurchaseVideoManager::setUser(User);
+    manager()->setVideoHidden(1, 11, true);
+    synchronise(reply(10, {course(1, "One", {video(11, "withdrawn", QString()), video(12, "kept")})}));
+
+    const ZMVPurchase known = manager()->purchases().value(1);
+    QVERIFY(known.files.value(11).ZMVPath.isEmpty());
+    QVERIFY(!known.files.value(11).hidden);
+    QCOMPARE(known.files.value(12).ZMVPath, QStringLiteral("/videos/12.zel"));
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 11").toString(), QString());
+    QCOMPARE(scalar("SELECT hidden FROM videos WHERE fileId = 11").toInt(), 0);
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 12").toString(), QStringLiteral("/videos/12.zel"));
+    QCOMPARE(scalar("SELECT expiryDate FROM videos WHERE fileId = 11").toLongLong(), 0);
+}
+
+void TestSyncManager::pricesOfFirstInsertion()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    QJsonObject reduced = course(5, "Five", {video(51, "a")}, 60);
+    reduced.insert("happy_price", 40);
+    synchronise(reply(10, {reduced}));
+    QCOMPARE(scalar("SELECT price FROM purchases WHERE id = 5").toInt(), 40);
+    QCOMPARE(scalar("SELECT previousPrice FROM purchases WHERE id = 5").toInt(), 60);
+
+    synchronise(reply(11, {course(5, "Five renamed", {video(51, "a")}, 80)}));
+    QCOMPARE(count("purchases"), 1);
+    QCOMPARE(scalar("SELECT title FROM purchases WHERE id = 5").toString(), QStringLiteral("Five renamed"));
+    QCOMPARE(scalar("SELECT price FROM purchases WHERE id = 5").toInt(), 40);
+    QCOMPARE(scalar("SELECT previousPrice FROM purchases WHERE id = 5").toInt(), 60);
+}
+
+void TestSyncManager::localStateSurvives()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, {course(5, "Five", {video(51, "a", "2031-01-01 00:00:00"), video(52, "b")})}));
+    ZMVPurchase five = manager()->purchases().value(5);
+    ZMVVideoFile first = five.files.value(51);
+    first.ZMVPath = QStringLiteral("C:\\Videos\\51.zel");
+    QSignalSpy updated(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+    manager()->setVideoPath(five, first);
+    manager()->setVideoSeen(5, 51, 40);
+    manager()->setVideoHidden(5, 51, true);
+    manager()->setCommented(5, true);
+    manager()->setSubscribed(3, false);
+    QCOMPARE(updated.size(), 5);
+
+    for (int stamp = 11; stamp < 14; ++stamp)
+        synchronise(reply(stamp, {course(5, QStringLiteral("Five %1").arg(stamp), {video(51, "a", "2031-01-01 00:00:00"), video(52, "b")})}));
+    // A new manager reads the same state from the tables.
+    cleanup();
+    ZMVPurchaseVideoManager::setUser(User);
+
+    const ZMVPurchase known = manager()->purchases().value(5);
+    QCOMPARE(known.title, QStringLiteral("Five 13"));
+    QVERIFY(known.commented);
+    QCOMPARE(known.files.value(51).ZMVPath, QStringLiteral("C:/Videos/51.zel"));
+    QCOMPARE(known.files.value(51).alreadySeen, 40u);
+    QVERIFY(known.files.value(51).hidden);
+    QVERIFY(known.files.value(52).ZMVPath.isEmpty());
+    QCOMPARE(scalar("SELECT count(*) FROM videos WHERE fileId = 51").toInt(), 1);
+    // The subscription follows the service's value at the next synchronisation.
+    QVERIFY(manager()->softwares().value(3).suscribed);
+
+    // A change for a course the library does not have still reaches the row.
+    exec(QStringLiteral("INSERT INTO videos (id_user, fileId, hidden) VALUES (?, 999, 0)"), {User});
+    QSignalSpy again(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+    manager()->setVideoHidden(77, 999, true);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(scalar("SELECT hidden FROM videos WHERE fileId = 999").toInt(), 1);
+    QVERIFY(!manager()->purchases().contains(77));
+}
+
+void TestSyncManager::localChangesFromAnotherThread()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, {course(5, "Five", {video(51, "a"), video(52, "b")})}));
+    const ZMVPurchase five = manager()->purchases().value(5);
+    QSignalSpy updated(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+    QThread *finder = QThread::create([five] {
+        ZMVVideoFile video = five.files.value(52);
+        video.ZMVPath = QStringLiteral("/found/52.zel");
+        ZMVPurchaseVideoManager::instance()->setVideoPath(five, video);
+        ZMVPurchaseVideoManager::instance()->setVideoHidden(5, 52, false);
+        releaseThreadDatabase();
+    });
+    finder->start();
+    QVERIFY(finder->wait(10000));
+    delete finder;
+    QTRY_COMPARE(updated.size(), 2);
+    QCOMPARE(manager()->purchases().value(5).files.value(52).ZMVPath, QStringLiteral("/found/52.zel"));
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 52").toString(), QStringLiteral("/found/52.zel"));
+}
+
+void TestSyncManager::badReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    auto accepted = [](const char *purchases) {
+        return QByteArray(R"({"last_update":99,"status":"OK","success":"true","user_credits":"77","purchases":)")
+                + purchases + "}" + QByteArray(150, ' ');
+    };
+    QTest::newRow("no status") << QByteArray(R"({"last_update":99,"success":"true","purchases":[],"user_credits":"77"})" + QByteArray(150, ' '));
+    QTest::newRow("status KO") << QByteArray(R"({"last_update":99,"status":"KO","success":"true","purchases":[]})" + QByteArray(150, ' '));
+    QTest::newRow("no last_update") << QByteArray(R"({"status":"OK","success":"true","purchases":[]})" + QByteArray(150, ' '));
+    QTest::newRow("purchases not a list") << accepted("12");
+    QTest::newRow("course not an object") << accepted(R"([{"id":1,"files":[]}, 7])");
+    QTest::newRow("files of non-objects") << accepted(R"([{"id":1,"files":[1,2]}])");
+    QTest::newRow("files not a list") << accepted(R"([{"id":1,"files":{"fileId":3}}])");
+    QTest::newRow("duplicate course ids") << accepted(R"([{"id":1,"files":[]},{"id":1,"files":[]}])");
+    QTest::newRow("duplicate file ids") << accepted(R"([{"id":1,"files":[{"fileId":4}]},{"id":2,"files":[{"fileId":4}]}])");
+    QTest::newRow("course without id") << accepted(R"([{"title":"x","files":[]}])");
+    QTest::newRow("bad date") << accepted(R"([{"id":1,"date":"yesterday","files":[]}])");
+    QTest::newRow("bad expiry") << accepted(R"([{"id":1,"files":[{"fileId":3,"expiryDate":"2030-02-31 00:00:00"}]}])");
+    QTest::newRow("authors not objects") << QByteArray(R"({"last_update":99,"status":"OK","success":"true","purchases":[],"auteurs":[1]})" + QByteArray(150, ' '));
+    QTest::newRow("top-level list") << QByteArray(R"([{"last_update":99,"status":"OK","success":"true","purchases":[]}])" + QByteArray(150, ' '));
+    QByteArray junk(10 * 1024 * 1024, 'x');
+    for (int i = 0; i < junk.size(); i += 7)
+        junk[i] = char("{[\"]},:\xff\x01"[i % 10]);
+    QTest::newRow("10 MB of junk") << junk;
+    QTest::newRow("truncated") << reply(99, {course(1, "One", {video(11, "a")})}).left(200);
+}
+
+void TestSyncManager::badReplies()
+{
+    QFETCH(QByteArray, body);
+    storeCourse(1, {11});
+    storeCourse(2, {21});
+    ZMVPurchaseVideoManager::setUser(User);
+    manager()->setCredits("3");
+    exec(QStringLiteral("UPDATE users SET last_update = 5 WHERE id_zel_user = ?"), {User});
+    QSignalSpy updated(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+
+    synchronise(body);
+    QCOMPARE(updated.size(), 0);
+    QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
+    QCOMPARE(manager()->purchases().value(1).title, QStringLiteral("Stored"));
+    QCOMPARE(manager()->credits(), QStringLiteral("3"));
+    QCOMPARE(count("purchases"), 2);
+    QCOMPARE(count("videos"), 2);
+    QCOMPARE(scalar("SELECT credits FROM users WHERE id_zel_user = ?", {User}).toString(), QStringLiteral("3"));
+    // Only the synchronisation time moved.
+    QVERIFY(scalar("SELECT last_update FROM users WHERE id_zel_user = ?", {User}).toLongLong() > 5);
+
+    serve(QByteArray());
+    manager()->startUpdate();
+    QTRY_COMPARE(m_server->targets.size(), 2);
+    QVERIFY2(lastTarget().contains("&last_update=0"), qPrintable(lastTarget()));
+}
+
+void TestSyncManager::stopWhenWriteBegins()
+{
+    storeCourse(1, {11});
+    storeCourse(2, {21});
+    storeCourse(3, {31});
+    exec(QStringLiteral("INSERT INTO softwares (id, name) VALUES (3, 'Old')"));
+    ZMVPurchaseVideoManager::setUser(User);
+    serve(reply(10, {course(1, "One", {video(11, "new")}), course(2, "Two", {video(21, "new")}),
+                     course(4, "Four", {video(41, "new")})}, "80"));
+    QSignalSpy updated(manager(), &ZMVPurchaseVideoManager::databaseUpdated);
+    QPointer<ZMVPurchaseVideoManager> stopped = manager();
+    {
+        // The run has announced the new library and waits for the database.
+        QMutexLocker locker(&databaseMutex());
+        manager()->startUpdate();
+        QVERIFY(updated.wait(10000));
+        ZMVPurchaseVideoManager::destroyInstance();
+        QCOMPARE(manager()->purchases().size(), 0);   // a fresh manager
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!stopped->isRunning());
+
+    // The tables are as they were.
+    QCOMPARE(count("purchases", "title = 'Stored'"), 3);
+    QCOMPARE(count("purchases", "id = 4"), 0);
+    QCOMPARE(count("videos", "title = 'new'"), 0);
+    QCOMPARE(count("authors"), 0);
+    QCOMPARE(scalar("SELECT name FROM softwares WHERE id = 3").toString(), QStringLiteral("Old"));
+    QCOMPARE(scalar("SELECT credits FROM users WHERE id_zel_user = ?", {User}).toString(), QStringLiteral("3"));
+
+    // The detached manager goes at its next tick; the next sign-in reads the tables.
+    QMetaObject::invokeMethod(stopped, "onUpdateTimeout");
+    QTRY_VERIFY(stopped.isNull());
+    ZMVPurchaseVideoManager::setUser(User);
+    QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2, 3}));
+    QCOMPARE(manager()->purchases().value(3).files.value(31).ZMVPath, QStringLiteral("/videos/31.zel"));
+}
+
+void TestSyncManager::stopDuringLargeWrite()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    QJsonArray purchases;
+    const int total = 3000;
+    for (int id = 1; id <= total; ++id) {
+        QJsonArray files;
+        for (int v = 0; v < 10; ++v)
+            files.append(video(id * 100 + v, QStringLiteral("video %1").arg(v), "2031-01-01 00:00:00"));
+        purchases.append(course(id, QStringLiteral("Course %1").arg(id), files));
+    }
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    QPointer<ZMVPurchaseVideoManager> stopped = manager();
+    serve(reply(10, purchases));
+    manager()->startUpdate();
+    QVERIFY(ended.wait(20000));
+    // Stop as soon as the first rows are there.
+    QElapsedTimer clock;
+    clock.start();
+    while (count("videos") == 0 && clock.elapsed() < 20000)
+        QThread::usleep(200);
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!stopped->isRunning());
+
+    // What was written stays; courses are written in order, so the rows are a prefix.
+    const int courses = count("purchases");
+    const int videos = count("videos");
+    QVERIFY(courses > 0);
+    QVERIFY(videos <= courses * 10);
+    QVERIFY(videos >= (courses - 1) * 10);
+    QCOMPARE(scalar("SELECT max(id) FROM purchases").toInt(), courses);
+    QVERIFY2(courses < total, "the stop came after the whole write");
+    QMetaObject::invokeMethod(stopped, "onUpdateTimeout");
+    QTRY_VERIFY(stopped.isNull());
+}
+
+QTEST_GUILESS_MAIN(TestSyncManager)
+#include "tst_sync_manager.moc"
