@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QThreadPool>
 #include <QApplication>
 #include <QWindow>
 
 #include "IZMVPage.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVInfobulle.h"
 #include "ZMVLanguage.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPageDetailSoftware.h"
@@ -505,6 +507,89 @@ private slots:
         QCOMPARE(w->currentKey(), QString("search"));
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(w->history().last(), QString("search"));
+    }
+
+    void tooltipBubble_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("play") << "buttonPlay" << "Lecture";
+        QTest::newRow("bookmark") << "buttonSignet" << "Nouveau signet";
+        QTest::newRow("mute") << "volumeLess" << "Mute";
+        QTest::newRow("learning mode") << "buttonApprentissage" << "Mode apprentissage";
+    }
+    void tooltipBubble()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        w->show();
+        w->changePage("player", true);
+        auto *bubble = w->findChild<ZMVInfobulle *>();
+        QVERIFY(bubble);
+        QWidget *target = w->findChild<QWidget *>(name);
+        QEvent enter(QEvent::Enter);
+        QVERIFY(static_cast<QObject *>(w)->eventFilter(target, &enter));
+        QVERIFY(bubble->isVisible());
+        QCOMPARE(bubble->plainText(), text);
+        QCOMPARE(bubble->pos(), QPoint(target->mapToGlobal(QPoint()).x(),
+                                       child("widgetTaskBar")->mapToGlobal(QPoint()).y() - 24));
+        QEvent leave(QEvent::Leave);
+        QVERIFY(static_cast<QObject *>(w)->eventFilter(target, &leave));
+        QVERIFY(!bubble->isVisible());
+
+        // A disabled button shows nothing and lets the event through.
+        target->setEnabled(false);
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(target, &enter));
+        QVERIFY(!bubble->isVisible());
+        // Other events and other widgets are not looked at.
+        QEvent press(QEvent::MouseButtonPress);
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(target, &press));
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(child("labelOnline"), &enter));
+    }
+
+    void searchBoxEmptiedOnFocusOut()
+    {
+        auto *edit = child<QLineEdit>("editSearch");
+        edit->setText("en cours");
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QVERIFY(static_cast<QObject *>(w)->eventFilter(edit, &focusOut));
+        QVERIFY(edit->text().isEmpty());
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(child("buttonPlay"), &focusOut));
+    }
+
+    void maximiseAndRestore()
+    {
+        w->show();
+        const QRect normal = w->geometry();
+        QWidget *bar = child("widgetBar");
+        const QPoint onBar = bar->mapTo(w, QPoint(300, 10));
+        // The right button does nothing.
+        QTest::mouseDClick(w, Qt::RightButton, {}, onBar);
+        QVERIFY(!w->maximizedFlag());
+        QTest::mouseDClick(w, Qt::LeftButton, {}, onBar);
+        QVERIFY(w->maximizedFlag());
+        QCOMPARE(w->geometry(), w->screen()->availableGeometry());
+        QVERIFY(child("widgetShadowBottom")->isHidden());
+        QVERIFY(child("borderContent")->isHidden());
+        QVERIFY(w->findChild<QSizeGrip *>()->isHidden());
+        button("buttonMaximize")->click();
+        QVERIFY(!w->maximizedFlag());
+        QCOMPARE(w->geometry(), normal);
+        QVERIFY(!child("widgetShadowBottom")->isHidden());
+        QVERIFY(!w->findChild<QSizeGrip *>()->isHidden());
+    }
+
+    void spaceKeyPlaysOnPlayerPageOnly()
+    {
+        w->show();
+        const int before = player()->videoState();
+        QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(player()->videoState(), before);
+        w->changePage("player", true);
+        QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(player()->videoState(), 0);
+        QTest::keyClick(w, Qt::Key_Space);
+        QVERIFY(player()->videoState() != 0);
     }
 
     void fadeTakesTwentySteps()
