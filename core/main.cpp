@@ -21,18 +21,9 @@
 #include "ZMVPaths.h"
 #include "ZMVSingleApplication.h"
 
-#if __has_include("ZMVAuthentificationDialog.h")
 #include "ZMVAuthentificationDialog.h"
-#define ZMV_HAS_SIGN_IN 1
-#endif
-#if __has_include("ZMVMainWindow.h")
 #include "ZMVMainWindow.h"
-#define ZMV_HAS_MAIN_WINDOW 1
-#endif
-#if __has_include("ZMVVideoImportDialog.h")
 #include "ZMVVideoImportDialog.h"
-#define ZMV_HAS_IMPORT 1
-#endif
 
 // Xlib must be told before anything (Qt's xcb, libVLC) touches it from threads.
 // Declared here rather than through <X11/Xlib.h>, whose macros clash with Qt's names.
@@ -120,14 +111,11 @@ int main(int argc, char **argv)
     }
 
     bool installOnExit = false;
-#ifdef ZMV_HAS_SIGN_IN
     ZMVAuthentificationDialog *signIn = nullptr;
-#endif
 
     if (qEnvironmentVariableIsSet("PLAYERMIVO_TEST_HOLD")) {
         holdForTests(app);
     } else {
-#ifdef ZMV_HAS_SIGN_IN
         for (;;) {
             delete signIn;
             signIn = new ZMVAuthentificationDialog(nullptr, Qt::FramelessWindowHint);
@@ -136,7 +124,6 @@ int main(int argc, char **argv)
             if (!signIn->isAuthenticated())
                 break;
 
-#ifdef ZMV_HAS_IMPORT
             if (!ZMVVideoImportDialog::alreadyImported()) {
                 ZMVVideoImportDialog importer(nullptr, Qt::FramelessWindowHint);
                 if (importer.hasDataToImport()) {
@@ -144,15 +131,13 @@ int main(int argc, char **argv)
                     importer.exec();
                 }
             }
-#endif
 
-#ifdef ZMV_HAS_MAIN_WINDOW
             ZMVMainWindow::create(signIn->isOnline(), nullptr, Qt::FramelessWindowHint);
             ZMVMainWindow *window = ZMVMainWindow::instance();
             const QMetaObject::Connection messages = QObject::connect(
-                &app, SIGNAL(messageAvailable(QString)), window, SLOT(onNewMessageFromInstance(QString)));
+                &app, &ZMVSingleApplication::messageAvailable, window, &ZMVMainWindow::onNewMessageFromInstance);
             const QMetaObject::Connection links = QObject::connect(
-                &app, SIGNAL(urlAvailable(QUrl)), window, SLOT(onNewUrlFromInstance(QUrl)));
+                &app, &ZMVSingleApplication::urlAvailable, window, &ZMVMainWindow::onNewUrlFromInstance);
             window->show();
             window->fade(true);
             if (arguments.size() >= 2) {
@@ -171,18 +156,14 @@ int main(int argc, char **argv)
             ZMVMainWindow::deleteInstance();
             if (signedOut)
                 continue;
-#endif
             break;
         }
-#endif
     }
 
     closeDatabase();
     QThreadPool::globalInstance()->waitForDone();
     if (installOnExit)
         launchUpdateInstaller();
-#ifdef ZMV_HAS_SIGN_IN
     delete signIn;
-#endif
     return 0;
 }
