@@ -3,7 +3,9 @@
 // program's start-up loop runs them.
 #include <QtTest/QtTest>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QThreadPool>
 #include <functional>
@@ -93,6 +95,34 @@ private slots:
         timer.start();
         window->exec();
         QVERIFY(timer.elapsed() < 8000);
+        expectSignedOutAndCleared();
+    }
+
+    void synchronisationFillsUserLine()
+    {
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 37));
+        QVERIFY(signIn());
+        QVERIFY(ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+        QSignalSpy updated(manager, &ZMVPurchaseVideoManager::databaseUpdated);
+        window->show();
+        window->fade(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 8000);
+        QVERIFY(!manager->pseudo().isEmpty());
+        QCOMPARE(window->findChild<QLabel *>("labelInfos")->text(),
+                 QString("Bonjour %1, il vous reste").arg(manager->pseudo()));
+        QCOMPARE(window->findChild<QLabel *>("labelCredits")->text(), QString("37 crédits"));
+
+        // The detail page of a purchased software carries its name into the breadcrumb.
+        const auto softwares = manager->softwares();
+        QVERIFY(!softwares.isEmpty());
+        const ZMVSoftware software = softwares.first();
+        window->changePage(QString("detail_software_%1").arg(software.id), true);
+        QCOMPARE(window->findChild<QPushButton *>("buttonLevel2")->text(), software.name);
+
+        when([] { return true; }, [window] { window->findChild<QPushButton *>("buttonDisconnect")->click(); });
+        window->exec();
         expectSignedOutAndCleared();
     }
 
