@@ -1,5 +1,7 @@
 #include "ZMVHomeWebPage.h"
 
+#include <QAuthenticator>
+#include <QNetworkProxy>
 #include <QWebEngineSettings>
 
 namespace {
@@ -19,6 +21,16 @@ ZMVHomeWebPage::ZMVHomeWebPage(QObject *parent) : QWebEnginePage(parent)
 {
     restrictSettings(settings());
     connect(this, &QWebEnginePage::loadingChanged, this, &ZMVHomeWebPage::onLoadingChanged);
+    // The engine takes the program's proxy, but asks for its credentials.
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
+                const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+                if (proxy.type() != QNetworkProxy::NoProxy && proxy.hostName() == proxyHost
+                    && !proxy.user().isEmpty()) {
+                    authenticator->setUser(proxy.user());
+                    authenticator->setPassword(proxy.password());
+                }
+            });
 }
 
 ZMVHomeWebPage::ZMVHomeWebPage(ZMVHomeWebPage *opener) : QWebEnginePage(opener), m_opener(opener)

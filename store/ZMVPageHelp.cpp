@@ -158,6 +158,8 @@ void ZMVPageHelp::updateQuestions()
         faq->setAnswer(row.second);
         ui->layoutQuestions->addWidget(faq);
     }
+    // The questions keep their own height, the room left stays below them.
+    ui->layoutQuestions->addStretch(1);
     const int count = rows.size();
     ui->widgetPlaque->setVisible(count > 0);
 }
