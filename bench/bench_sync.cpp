@@ -88,7 +88,7 @@ void writeReply(const QString &path, int stamp, int changedEvery)
             course += ",\"smallThumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/s.jpg\"";
             course += ",\"thumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/t.jpg\"";
             course += ",\"zel_url\":\"http://127.0.0.1/zel/" + fileId + "\"";
-            course += ",\"last_update\":" + QByteArray::number(1700000000 + stamp);
+            course += ",\"last_update\":" + QByteArray::number(1700000000 + (changed ? stamp : 0));
             course += ",\"n_chapter\":" + QByteArray::number(v / 3) + ",\"t_chapter\":\"Chapter " + QByteArray::number(v / 3) + "\"";
             course += ",\"width\":1280,\"height\":720}";
         }
