@@ -144,7 +144,8 @@ void ZMVHTTPRequest::finishedRequest()
     // A slot may delete this object outright; nothing of it is touched then.
     QPointer<ZMVHTTPRequest> self(this);
     if (m_statusCode == 200 && error == QNetworkReply::NoError) {
-        emit successRequest(m_response);
+        const QString body = m_response;
+        emit successRequest(body);
     } else {
         QString text = reply->errorString();
         if (error == QNetworkReply::NoError) {

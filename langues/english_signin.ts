@@ -47,6 +47,157 @@
     </message>
 </context>
 <context>
+    <name>ZMVAuthentificationDialog</name>
+    <message>
+        <source>Votre email ici</source>
+        <translation>Your e-mail here</translation>
+    </message>
+    <message>
+        <source>Choisissez un mot de passe</source>
+        <translation>Choose a password</translation>
+    </message>
+    <message>
+        <source>Choisissez un pseudo</source>
+        <translation>Choose a username</translation>
+    </message>
+    <message>
+        <source>Votre pseudo ou email ici</source>
+        <translation>Your username or e-mail here</translation>
+    </message>
+    <message>
+        <source>Votre mot de passe</source>
+        <translation>Your password</translation>
+    </message>
+    <message>
+        <source>Touche majuscule activée</source>
+        <translation>Caps Lock is on</translation>
+    </message>
+    <message>
+        <source>Mot de passe oublié ?</source>
+        <translation>Forgot your password?</translation>
+    </message>
+    <message>
+        <source>Mémoriser</source>
+        <translation>Remember me</translation>
+    </message>
+    <message>
+        <source>VALIDER</source>
+        <translation>SIGN IN</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;En cliquant sur « Créer un Compte Gratuit », vous acceptez les &lt;a href="#"&gt;&lt;span style=" text-decoration: underline; color:#545661;"&gt;conditions générales&lt;/span&gt;&lt;/a&gt; d'utilisation de la boutique.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;By clicking "Create a free account", you accept the store's &lt;a href="#"&gt;&lt;span style=" text-decoration: underline; color:#545661;"&gt;terms of use&lt;/span&gt;&lt;/a&gt;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>ou</source>
+        <translation>or</translation>
+    </message>
+    <message>
+        <source>créez un compte gratuit</source>
+        <translation>create a free account</translation>
+    </message>
+    <message>
+        <source>PROXY</source>
+        <translation>PROXY</translation>
+    </message>
+    <message>
+        <source>Activer le proxy</source>
+        <translation>Use a proxy</translation>
+    </message>
+    <message>
+        <source>Hôte</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>Port : </source>
+        <translation>Port: </translation>
+    </message>
+    <message>
+        <source>Activer l'authentification</source>
+        <translation>Use authentication</translation>
+    </message>
+    <message>
+        <source>Nom d'utilisateur</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>Mot de passe</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Mivo © Zelvane – Tous droits réservés</source>
+        <translation>Mivo © Zelvane – All rights reserved</translation>
+    </message>
+    <message>
+        <source>Un identifiant de connexion est manquant.</source>
+        <translation>A sign-in detail is missing.</translation>
+    </message>
+    <message>
+        <source>Veuillez renseigner tous les champs.</source>
+        <translation>Please fill in every field.</translation>
+    </message>
+    <message>
+        <source>Certaines informations sont manquantes.</source>
+        <translation>Some information is missing.</translation>
+    </message>
+    <message>
+        <source>Certaines informations sont erronées.</source>
+        <translation>Some information is wrong.</translation>
+    </message>
+    <message>
+        <source>Adresse email non autorisée.</source>
+        <translation>This e-mail address is not allowed.</translation>
+    </message>
+    <message>
+        <source>Un erreur est survenue.</source>
+        <translation>An error occurred.</translation>
+    </message>
+    <message>
+        <source>Réessayez de vous connecter plus tard.</source>
+        <translation>Please try to sign in again later.</translation>
+    </message>
+    <message>
+        <source>Nous ne parvenons pas à vous identifier.</source>
+        <translation>We cannot sign you in.</translation>
+    </message>
+    <message>
+        <source>Vos identifiants sont-ils corrects ?</source>
+        <translation>Are your username and password correct?</translation>
+    </message>
+    <message>
+        <source>Cette langue n'est pas encore disponible.</source>
+        <translation>This language is not available yet.</translation>
+    </message>
+    <message>
+        <source>Votre accès internet est-il fonctionnel ?</source>
+        <translation>Is your Internet connection working?</translation>
+    </message>
+    <message>
+        <source>Une erreur est survenue lors de la création.</source>
+        <translation>The account could not be created.</translation>
+    </message>
+    <message>
+        <source>Base de donnée corrompue.</source>
+        <translation>Damaged database.</translation>
+    </message>
+    <message>
+        <source>Veuilez réinstaller l'application.</source>
+        <translation>Please reinstall the application.</translation>
+    </message>
+    <message>
+        <source>Vous avez déjà un compte ?</source>
+        <translation>Already have an account?</translation>
+    </message>
+    <message>
+        <source>Identifiez-vous</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>CRÉER UN COMPTE GRATUIT</source>
+        <translation>CREATE A FREE ACCOUNT</translation>
+    </message>
+</context>
+<context>
     <name>ZMVDialog</name>
     <message>
         <source>Form</source>

@@ -5,6 +5,7 @@
 #include <QtTest/QtTest>
 #include "ZMVAsyncImage.h"
 #include "ZMVButton.h"
+#include "MiniHttpServer.h"
 #include "ZMVPaths.h"
 
 namespace {
@@ -67,7 +68,125 @@ private slots:
     void addressWithoutUsableFileName();
     void pluginPaintsOverAndIsOwned();
     void buttonSwapsIconsOnHover();
+    void downloadedIntoCacheThenReused();
+    void failedDownloadKeepsPictureAndCachesNothing_data();
+    void failedDownloadKeepsPictureAndCachesNothing();
+    void concurrentDownloadsOfOneName();
 };
+
+namespace {
+QStringList cacheEntries()
+{
+    return QDir(cacheFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool centreIs(const QPushButton &button, const QColor &color)
+{
+    const QImage image = iconImage(button);
+    return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == color;
+}
+
+MiniHttpResponse png(const QColor &color)
+{
+    MiniHttpResponse response = MiniHttpResponse::text(200, pngOf(color), "image/png");
+    return response;
+}
+}
+
+void TestAsyncImage::downloadedIntoCacheThenReused()
+{
+    MiniHttpServer server;
+    server.setResponse("/thumbs/course-17.png", png(Qt::blue));
+    QVERIFY(server.start());
+
+    ZMVAsyncImage image;
+    image.setIconSize(QSize(90, 60));
+    image.setUrl(server.url("/thumbs/course-17.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(centreIs(image, Qt::blue), 5000);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(cacheEntries(), QStringList{"course-17.png"});
+    QFile cached(cacheFolder() + "/course-17.png");
+    QVERIFY(cached.open(QIODevice::ReadOnly));
+    QCOMPARE(cached.readAll(), pngOf(Qt::blue));
+
+    // Shown again from the cache: no second request.
+    ZMVAsyncImage again;
+    again.setIconSize(QSize(30, 30));
+    again.setUrl(server.url("/thumbs/course-17.png"));
+    QVERIFY(centreIs(again, Qt::blue));
+    QTest::qWait(50);
+    QCOMPARE(server.requestCount(), 1);
+}
+
+void TestAsyncImage::failedDownloadKeepsPictureAndCachesNothing_data()
+{
+    QTest::addColumn<MiniHttpResponse>("response");
+    QTest::newRow("not found") << MiniHttpResponse::text(404, "<html>missing</html>", "text/html");
+    MiniHttpResponse cut = png(Qt::blue);
+    cut.cutAfter = 40;
+    QTest::newRow("connection closed mid-body") << cut;
+    QTest::newRow("redirect") << MiniHttpResponse::redirect(302, "/elsewhere.png");
+}
+
+void TestAsyncImage::failedDownloadKeepsPictureAndCachesNothing()
+{
+    QFETCH(MiniHttpResponse, response);
+    MiniHttpServer server;
+    server.setResponse("/thumbs/broken.png", response);
+    QVERIFY(server.start());
+    writeFile(cacheFolder() + "/red.png", pngOf(Qt::red));
+
+    ZMVAsyncImage image;
+    image.setIconSize(QSize(40, 40));
+    image.setUrl(server.url("/thumbs/red.png"));
+    QVERIFY(centreIs(image, Qt::red));
+    image.setUrl(server.url("/thumbs/broken.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(cacheEntries(), QStringList{"red.png"}, 5000);
+    QTest::qWait(50);
+    QVERIFY(centreIs(image, Qt::red)); // the button keeps what it showed
+    QCOMPARE(cacheEntries(), QStringList{"red.png"});
+
+    // Nothing was kept, so the next display asks again.
+    ZMVAsyncImage retry;
+    retry.setUrl(server.url("/thumbs/broken.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 5000);
+}
+
+void TestAsyncImage::concurrentDownloadsOfOneName()
+{
+    // Two addresses share the last segment; both answer slowly so that the
+    // downloads overlap. Neither may spoil the other's file.
+    MiniHttpServer server;
+    MiniHttpResponse first = png(Qt::blue);
+    first.pieceSize = 64;
+    first.pieceDelayMs = 20;
+    MiniHttpResponse second = png(Qt::green);
+    second.pieceSize = 64;
+    second.pieceDelayMs = 30;
+    server.setResponse("/a/shared.png", first);
+    server.setResponse("/b/shared.png", second);
+    QVERIFY(server.start());
+
+    ZMVAsyncImage one, two, three;
+    for (ZMVAsyncImage *image : {&one, &two, &three})
+        image->setIconSize(QSize(20, 20));
+    one.setUrl(server.url("/a/shared.png"));
+    two.setUrl(server.url("/b/shared.png"));
+    three.setUrl(server.url("/a/shared.png"));
+    // While they run, the cache holds no file of that name.
+    QVERIFY(!QFile::exists(cacheFolder() + "/shared.png"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!iconImage(one).isNull() && !iconImage(two).isNull() && !iconImage(three).isNull(), 10000);
+    QCOMPARE(cacheEntries(), QStringList{"shared.png"});
+    QPixmap cached(cacheFolder() + "/shared.png");
+    QVERIFY(!cached.isNull());
+    for (ZMVAsyncImage *image : {&one, &two, &three}) {
+        QVERIFY(centreIs(*image, Qt::blue) || centreIs(*image, Qt::green));
+        QVERIFY(iconImage(*image) != scaledDefault(QSize(20, 20)));
+    }
+}
+
 
 void TestAsyncImage::init()
 {

@@ -1,10 +1,12 @@
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
 #include "ZMVConnectionStateManager.h"
+#include "ZMVPaths.h"
 
 namespace {
 // A loopback listener that accepts and drops every probe connection, so its
@@ -41,6 +43,26 @@ private slots:
     void cleanup()
     {
         QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    }
+
+    // First: the language table reads the probe host once, on first use.
+    void addressComesFromTheSettings()
+    {
+        Listener listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        initFoldersAndSettings();
+        {
+            QSettings settings(settingsFilePath(), QSettings::IniFormat);
+            settings.setValue("service/probeHost", "127.0.0.1");
+            settings.setValue("service/probePort", listener.serverPort());
+        }
+        auto *probe = new ZMVConnectionStateManager(false);
+        probe->setTiming(300, 20);
+        QSignalSpy spy(probe, &ZMVConnectionStateManager::changeConnectionState);
+        QThreadPool::globalInstance()->start(probe);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toBool(), true);
+        probe->stop();
     }
 
     void oneSignalPerChange()

@@ -153,7 +153,12 @@ private slots:
             for (const QList<QVariant> &call : progress) {
                 QVERIFY(call.at(0).toLongLong() >= previous);
                 previous = call.at(0).toLongLong();
-                QCOMPARE(call.at(1).toLongLong(), expectedTotal);
+                // Without a length the network layer gives the count as the
+                // total once the transfer is complete.
+                if (expectedTotal == -1 && call.at(1).toLongLong() != -1)
+                    QCOMPARE(call.at(1).toLongLong(), qint64(body.size()));
+                else
+                    QCOMPARE(call.at(1).toLongLong(), expectedTotal);
             }
             QCOMPARE(readFile(folder + path), body);
         }

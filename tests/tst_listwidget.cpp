@@ -4,6 +4,7 @@
 #include <QtTest/QtTest>
 #include "ZMVListWidget.h"
 #include "ZMVListWidgetItem.h"
+#include "MiniHttpServer.h"
 #include "ZMVPaths.h"
 
 namespace {
@@ -97,7 +98,49 @@ private slots:
     void titleSize();
     void pictureFromCacheOrDefault();
     void hoverFollowsThePointer();
+    void thumbnailDownloadedOnce();
 };
+
+void TestListWidget::thumbnailDownloadedOnce()
+{
+    QImage blue(60, 60, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "PNG");
+    MiniHttpResponse slow = MiniHttpResponse::text(200, bytes, "image/png");
+    slow.pieceSize = 100;
+    slow.pieceDelayMs = 20;
+
+    MiniHttpServer server;
+    server.setResponse("/soft/blue.png", slow);
+    QVERIFY(server.start());
+
+    ZMVListWidget list;
+    ZMVListWidgetItem::setPurchases(library());
+    auto *tile = new ZMVListWidgetItem("Downloaded", 10, &list);
+    tile->setImageUrl(server.url("/soft/blue.png"));
+    // A recount while the picture is on its way does not start a second download.
+    ZMVListWidgetItem::setPurchases(library());
+    list.refreshCounts();
+    QCOMPARE(tile->count(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(picture(tile).pixelColor(50, 50), QColor(Qt::blue), 5000);
+    QCOMPARE(server.requestCount(), 1);
+    tile->setHovered();
+    QVERIFY(isVeiled(tile));
+
+    // A failed download leaves the default icon; with no pictures drawn the tile
+    // is not hidden, even at count 0.
+    auto *failed = new ZMVListWidgetItem("Failed", 40, &list);
+    failed->setImageUrl(server.url("/soft/missing.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 5000);
+    QTest::qWait(50);
+    const QImage defaultIcon = QIcon(defaultPicture).pixmap(QSize(102, 127)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(picture(failed), defaultIcon);
+    QVERIFY(!failed->isHidden());
+    QVERIFY(!QFile::exists(cacheFolder() + "/missing.png"));
+}
 
 void TestListWidget::init()
 {

@@ -73,9 +73,17 @@ MiniHttpServer::~MiniHttpServer()
     close();
 }
 
-bool MiniHttpServer::start()
+bool MiniHttpServer::start(quint16 port)
 {
-    return listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress::LocalHost, port);
+}
+
+quint16 MiniHttpServer::freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
 }
 
 void MiniHttpServer::setTls(const QList<QSslCertificate> &chain, const QSslKey &key)

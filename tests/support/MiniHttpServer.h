@@ -70,8 +70,10 @@ public:
     explicit MiniHttpServer(QObject *parent = nullptr);
     ~MiniHttpServer() override;
 
-    // Listens on 127.0.0.1 with an ephemeral port.
-    bool start();
+    // Listens on 127.0.0.1, on an ephemeral port unless one is given.
+    bool start(quint16 port = 0);
+    // A loopback port that nothing listens on right now.
+    static quint16 freePort();
     // Serve TLS with this certificate chain and key (before start()).
     void setTls(const QList<QSslCertificate> &chain, const QSslKey &key);
 

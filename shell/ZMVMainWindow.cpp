@@ -1,0 +1,1154 @@
+#include "ZMVMainWindow.h"
+#include "ui_ZMVMainWindow.h"
+#include "ui_UISessionDialog.h"
+
+#include "IZMVPage.h"
+#include "ZMVAsynchronousSender.h"
+#include "ZMVConnectionStateManager.h"
+#include "ZMVDialog.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVInfobulle.h"
+#include "ZMVLanguage.h"
+#include "ZMVNotificationManager.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+#include "ZMVPageConfiguration.h"
+#include "ZMVPageContact.h"
+#include "ZMVPageDetailSoftware.h"
+#include "ZMVPageDownloads.h"
+#include "ZMVPageFavoris.h"
+#include "ZMVPageHelp.h"
+#include "ZMVPageHome.h"
+#include "ZMVPageNews.h"
+#include "ZMVPagePlayer.h"
+#include "ZMVPagePromo.h"
+#include "ZMVPageSearch.h"
+#include "ZMVPageSoftwares.h"
+#include "ZMVPageTopMonth.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QSpacerItem>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+const char *const kMenuStyle =
+    "QPushButton{color:#6e7280;border: 0;height:21px;text-align:left;padding-left:12px;"
+    "margin-bottom:3px;} QPushButton:hover{color:#0871a0;} QPushButton:!enabled{color:#40424a;}";
+const char *const kMenuHighlightStyle =
+    "QPushButton{color:#0871a0;border: 0;height:21px;text-align:left;padding-left:12px;"
+    "margin-bottom:3px;background-color:#191a22;}QPushButton:hover{color:#0871a0;} "
+    "QPushButton:!enabled{color:#40424a;}";
+const char *const kLevelStyle = "QPushButton{border:0; color:#51535c;} QPushButton:hover{color:#e2007a}";
+const char *const kLastLevelStyle = "border:0; color:white;";
+const char *const kDetailPrefix = "detail_software_";
+
+// Fades move by 0.05 per tick; the tolerance keeps twenty ticks exact.
+const double kOpacityStep = 0.05;
+const double kOpacityEpsilon = 1e-9;
+
+template <typename Page>
+QWidget *newPage(QWidget *parent)
+{
+    return new Page(parent, Qt::WindowFlags());
+}
+
+} // namespace
+
+ZMVMainWindow *ZMVMainWindow::s_instance = nullptr;
+
+bool ZMVMainWindow::create(bool online, QWidget *parent, Qt::WindowFlags flags)
+{
+    if (s_instance)
+        return false;
+    s_instance = new ZMVMainWindow(online, parent, flags);
+    return true;
+}
+
+ZMVMainWindow *ZMVMainWindow::instance()
+{
+    return s_instance;
+}
+
+void ZMVMainWindow::deleteInstance()
+{
+    ZMVMainWindow *window = s_instance;
+    s_instance = nullptr;
+    delete window;
+}
+
+QMap<QString, QVariant> &ZMVMainWindow::pageParameters()
+{
+    static QMap<QString, QVariant> parameters;
+    return parameters;
+}
+
+ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), ui(new Ui::ZMVMainWindow)
+{
+    // The form first, then the window's own widgets.
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(QStringLiteral("PlayerMivo"));
+    m_minimumSize = minimumSize();
+
+    m_infobulle = new ZMVInfobulle(QString(), this);
+
+    m_opacityTimer = new QTimer(this);
+    setWindowOpacity(0.0);
+    connect(m_opacityTimer, &QTimer::timeout, this, &ZMVMainWindow::onTimerUpdateOpacity);
+
+    for (QWidget *button : menuButtons())
+        connect(static_cast<QPushButton *>(button), &QPushButton::clicked, this,
+                &ZMVMainWindow::onClickItemMenu);
+    connect(ui->buttonDisconnect, &QPushButton::clicked, this, &ZMVMainWindow::onClickDisconnect);
+    connect(ui->buttonRight, &QPushButton::clicked, this, &ZMVMainWindow::onClickNextHistory);
+    connect(ui->buttonLeft, &QPushButton::clicked, this, &ZMVMainWindow::onClickPreviousHistory);
+    for (QPushButton *level : {ui->buttonLevel1, ui->buttonLevel2, ui->buttonLevel3})
+        connect(level, &QPushButton::clicked, this, &ZMVMainWindow::onClickChangeLocation);
+    for (QPushButton *mode : {ui->buttonFullscreen, ui->buttonApprentissage, ui->buttonNormal})
+        connect(mode, &QPushButton::clicked, this, &ZMVMainWindow::onFullScreenClicked);
+    connect(ui->buttonClose, &QPushButton::clicked, this, &ZMVMainWindow::onClose);
+    connect(ui->buttonMaximize, &QPushButton::clicked, this, &ZMVMainWindow::onMaximize);
+    connect(ui->buttonMinimize, &QPushButton::clicked, this, &ZMVMainWindow::onMinimize);
+    connect(ui->editSearch, &QLineEdit::returnPressed, this, &ZMVMainWindow::onSearchPressed);
+    connect(ui->logo, &QPushButton::clicked, this, &ZMVMainWindow::onClickLogo);
+
+    updateUserInfos();
+
+    ui->editSearch->installEventFilter(this);
+    for (QWidget *button : {static_cast<QWidget *>(ui->buttonSignet), static_cast<QWidget *>(ui->buttonLink),
+                            static_cast<QWidget *>(ui->buttonComment), static_cast<QWidget *>(ui->volumeLess),
+                            static_cast<QWidget *>(ui->buttonNormal),
+                            static_cast<QWidget *>(ui->buttonApprentissage),
+                            static_cast<QWidget *>(ui->buttonFullscreen), static_cast<QWidget *>(ui->buttonPlay),
+                            static_cast<QWidget *>(ui->buttonPause), static_cast<QWidget *>(ui->buttonNext),
+                            static_cast<QWidget *>(ui->buttonPrevious)})
+        button->installEventFilter(this);
+
+    // Fit the desktop, then centre.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        if (height() > available.height())
+            setGeometry(x(), available.top(), width(), available.height());
+        if (width() > available.width())
+            setGeometry(available.left(), y(), available.width(), height());
+    }
+    recenterWindow();
+
+    m_sizeGrip = new QSizeGrip(ui->resizeGrip);
+    m_sizeGrip->setFixedSize(11, 11);
+    m_sizeGrip->setStyleSheet(QStringLiteral("image:url(:/ZMVMainWindow/Resources/resizer.png);"));
+
+    m_ballon = new QLabel(ui->buttonTelecharger);
+    m_ballon->setFixedSize(25, 14);
+    m_ballon->setEnabled(false);
+    m_ballon->move(155, 4);
+    m_ballon->setStyleSheet(QStringLiteral(
+        "font-family:Arial;font-size:11px;margin:0;padding:0;color:#101216; font-weight:bold;"
+        "background-image:url(:/ZMVMainWindow/Resources/ballon.png);"));
+    m_ballon->setAlignment(Qt::AlignCenter);
+    m_ballon->hide();
+    connect(this, &ZMVMainWindow::changeBallonNumber, this, &ZMVMainWindow::onChangeBallonNumber);
+
+    if (online)
+        ui->labelOnline->setText(tr("En ligne"));
+
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    manager->setConnected(online);
+    connect(manager, &ZMVPurchaseVideoManager::changeConnectionState, this,
+            &ZMVMainWindow::onChangeConnectionState);
+    connect(manager, &ZMVPurchaseVideoManager::databaseUpdated, this, &ZMVMainWindow::onDatabaseUpdated);
+    connect(manager, &ZMVPurchaseVideoManager::sessionExpired, this, &ZMVMainWindow::onSessionExpired);
+    manager->startUpdate();
+
+    m_probe = new ZMVConnectionStateManager(online);
+    connect(m_probe, &ZMVConnectionStateManager::changeConnectionState, this,
+            &ZMVMainWindow::onChangeConnectionState, Qt::QueuedConnection);
+    QThreadPool::globalInstance()->start(m_probe);
+
+    ZMVNotificationManager::instance()->loadMask();
+
+    changePage(QStringLiteral("accueil"), false);
+    m_history = {QStringLiteral("accueil")};
+    m_historyIndex = 0;
+    insertPageInMap(QStringLiteral("player"));
+    insertPageInMap(QStringLiteral("downloads"));
+
+    hideControls(true);
+    flushCacheIfDue(online);
+    ui->buttonVideos->setEnabled(ZMVPageSoftwares::hasSoftwareToShow());
+    setFocus();
+}
+
+ZMVMainWindow::~ZMVMainWindow()
+{
+    // A window deleted without closing still lets its probe end.
+    if (m_probe)
+        m_probe->stop();
+    m_probe = nullptr;
+    clearSignedInLogin();
+    ZMVHTTPRequest::clearCredentials();
+    delete ui;
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+// ---------------------------------------------------------------- accessors
+
+ZMVMainWindow::PageMap &ZMVMainWindow::pages()
+{
+    return m_pages;
+}
+
+QWidget *ZMVMainWindow::currentPage() const
+{
+    const auto it = m_pages.constFind(m_currentKey);
+    return it == m_pages.constEnd() ? nullptr : it->first;
+}
+
+QString ZMVMainWindow::currentKey() const
+{
+    return m_currentKey;
+}
+
+QVector<QString> ZMVMainWindow::history() const
+{
+    return m_history;
+}
+
+int ZMVMainWindow::historyIndex() const
+{
+    return m_historyIndex;
+}
+
+QVector<QPair<QString, QString>> ZMVMainWindow::breadcrumb() const
+{
+    return m_arianne;
+}
+
+bool ZMVMainWindow::isSignedOut() const
+{
+    return m_signedOut;
+}
+
+bool ZMVMainWindow::installUpdateOnExit() const
+{
+    return m_installUpdate;
+}
+
+void ZMVMainWindow::setInstallUpdateOnExit(bool install)
+{
+    m_installUpdate = install;
+}
+
+void ZMVMainWindow::setBallonNumber(int count)
+{
+    emit changeBallonNumber(count);
+}
+
+void ZMVMainWindow::setSearchEnabled(bool enabled)
+{
+    ui->editSearch->setEnabled(enabled);
+}
+
+int ZMVMainWindow::viewMode() const
+{
+    return m_viewMode;
+}
+
+void ZMVMainWindow::hideInfobulle()
+{
+    m_infobulle->hide();
+}
+
+bool ZMVMainWindow::maximizedFlag() const
+{
+    return m_maximized;
+}
+
+double ZMVMainWindow::fadeOpacity() const
+{
+    return m_opacity;
+}
+
+void ZMVMainWindow::refreshCurrentPage()
+{
+    if (IZMVPage *page = dynamic_cast<IZMVPage *>(currentPage()))
+        page->refresh();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void ZMVMainWindow::insertPageInMap(QString key)
+{
+    if (m_pages.contains(key))
+        return;
+
+    QWidget *page = nullptr;
+    if (key == QLatin1String("accueil")) {
+        page = newPage<ZMVPageHome>(this);
+    } else if (key == QLatin1String("softwares")) {
+        page = newPage<ZMVPageSoftwares>(this);
+    } else if (key.contains(QLatin1String(kDetailPrefix))) {
+        insertPageInMap(QStringLiteral("softwares"));
+        auto *detail = new ZMVPageDetailSoftware(this, Qt::WindowFlags());
+        detail->setParentPage(m_pages.value(QStringLiteral("softwares")).first);
+        QString id = key;
+        id.remove(QLatin1String(kDetailPrefix));
+        bool ok = false;
+        const uint softwareId = id.toUInt(&ok, 10);
+        detail->setSoftware(ok ? softwareId : 0);
+        page = detail;
+    } else if (key == QLatin1String("player")) {
+        page = newPage<ZMVPagePlayer>(this);
+        auto *player = static_cast<ZMVPagePlayer *>(page);
+        connect(player, &ZMVPagePlayer::needToUpdateArianne, this, &ZMVMainWindow::needToUpdateAriannePlayer);
+        connect(player, &ZMVPagePlayer::onDoubleClick, this, &ZMVMainWindow::onDoubleClickPlayer);
+    } else if (key == QLatin1String("downloads")) {
+        page = newPage<ZMVPageDownloads>(this);
+    } else if (key == QLatin1String("help")) {
+        page = newPage<ZMVPageHelp>(this);
+    } else if (key == QLatin1String("search")) {
+        page = newPage<ZMVPageSearch>(this);
+    } else if (key == QLatin1String("support")) {
+        insertPageInMap(QStringLiteral("help"));
+        auto *contact = new ZMVPageContact(this, Qt::WindowFlags());
+        contact->setParentPage(m_pages.value(QStringLiteral("help")).first);
+        page = contact;
+    } else if (key == QLatin1String("config")) {
+        page = newPage<ZMVPageConfiguration>(this);
+    } else if (key == QLatin1String("promo")) {
+        page = newPage<ZMVPagePromo>(this);
+    } else if (key == QLatin1String("news")) {
+        page = newPage<ZMVPageNews>(this);
+    } else if (key == QLatin1String("favoris")) {
+        page = newPage<ZMVPageFavoris>(this);
+    } else if (key == QLatin1String("top")) {
+        page = newPage<ZMVPageTopMonth>(this);
+    }
+    if (!page)
+        return;
+
+    const int index = ui->stackedWidget->addWidget(page);
+    m_pages.insert(key, qMakePair(page, index));
+    connect(page, SIGNAL(onChangePage(QString,bool)), this, SLOT(changePage(QString,bool)));
+}
+
+bool ZMVMainWindow::playerIsPlaying() const
+{
+    const auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first);
+    return player && player->videoState() == 0;
+}
+
+void ZMVMainWindow::changePage(const QString &key, bool saveToHistory)
+{
+    if (key == m_currentKey)
+        return;
+    insertPageInMap(key);
+    const auto found = m_pages.constFind(key);
+    if (found == m_pages.constEnd())
+        return;
+    QWidget *page = found->first;
+    const int index = found->second;
+
+    if (m_currentKey == QLatin1String("player") && playerIsPlaying()) {
+        if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(m_currentKey).first))
+            player->onPlayClicked();
+    }
+
+    const bool isPlayer = key == QLatin1String("player");
+    hideControls(!isPlayer);
+
+    QMap<QString, QVariant> &parameters = pageParameters();
+    if (isPlayer && parameters.contains(QStringLiteral("idSoftware"))
+        && parameters.contains(QStringLiteral("parentArianne"))
+        && parameters.contains(QStringLiteral("selectedIdVideo"))) {
+        auto *player = static_cast<ZMVPagePlayer *>(page);
+        player->setSoftware(parameters.value(QStringLiteral("idSoftware")).toUInt());
+        player->setParentPage(parameters.value(QStringLiteral("parentArianne")).value<QWidget *>());
+        player->loadIfAny();
+    }
+
+    updateMenu(key);
+    if (IZMVPage *iface = dynamic_cast<IZMVPage *>(page))
+        iface->refresh();
+    ui->stackedWidget->setCurrentIndex(index);
+    m_currentKey = key;
+
+    if (saveToHistory) {
+        if (m_history.isEmpty() || m_history.last() != key)
+            m_history.append(key);
+        m_historyIndex = m_history.size() - 1;
+        ui->buttonLeft->setEnabled(true);
+        ui->buttonRight->setEnabled(false);
+    }
+
+    updateLocation(key);
+
+    if (!isPlayer) {
+        ui->widgetInfos->setStyleSheet(QStringLiteral(
+            "QWidget#widgetInfos{background-color:transparent;border-bottom: 1px solid #1d1d20;}"));
+        ui->widgetArianne->setStyleSheet(QStringLiteral(
+            "QWidget#widgetArianne{background-color:transparent;border-bottom: 1px solid #1d1d20;}"));
+    } else {
+        ui->widgetInfos->setStyleSheet(QStringLiteral(
+            "QWidget#widgetInfos{background-color:transparent;border-bottom: 1px solid transparent;}"));
+        ui->widgetArianne->setStyleSheet(QStringLiteral(
+            "QWidget#widgetArianne{background-color:transparent;border-bottom: 1px solid transparent;}"));
+    }
+
+    parameters.clear();
+}
+
+void ZMVMainWindow::onClickPreviousHistory()
+{
+    if (m_historyIndex <= 0)
+        return;
+    --m_historyIndex;
+    if (m_historyIndex == 0)
+        ui->buttonLeft->setEnabled(false);
+    ui->buttonRight->setEnabled(true);
+    changePage(m_history.at(m_historyIndex), false);
+}
+
+void ZMVMainWindow::onClickNextHistory()
+{
+    if (m_historyIndex >= m_history.size() - 1)
+        return;
+    ++m_historyIndex;
+    if (m_historyIndex == m_history.size() - 1)
+        ui->buttonRight->setEnabled(false);
+    ui->buttonLeft->setEnabled(true);
+    changePage(m_history.at(m_historyIndex), false);
+}
+
+void ZMVMainWindow::updateLocation(QString key)
+{
+    QPushButton *levels[3] = {ui->buttonLevel1, ui->buttonLevel2, ui->buttonLevel3};
+    for (int i = 2; i >= 0; --i) {
+        levels[i]->setEnabled(false);
+        levels[i]->setStyleSheet(QLatin1String(kLevelStyle));
+        levels[i]->setText(QString());
+    }
+    ui->labelSepa1->hide();
+    ui->labelSepa2->hide();
+
+    // Walk up from the page; a parent that is no page ends the walk.
+    QVector<QPair<QString, QString>> list;
+    QWidget *widget = m_pages.value(key).first;
+    while (widget && widget != this && list.size() < 3) {
+        IZMVPage *page = dynamic_cast<IZMVPage *>(widget);
+        if (!page)
+            break;
+        list.prepend(qMakePair(page->key(), page->title()));
+        widget = page->parentPage();
+    }
+
+    for (int i = 0; i < 3 && i < list.size(); ++i) {
+        levels[i]->setText(list.at(i).second);
+        if (i == list.size() - 1) {
+            levels[i]->setStyleSheet(QLatin1String(kLastLevelStyle));
+            levels[i]->setEnabled(false);
+        } else {
+            levels[i]->setEnabled(true);
+        }
+    }
+    ui->labelSepa1->setVisible(list.size() > 1);
+    ui->labelSepa2->setVisible(list.size() > 2);
+    m_arianne = list;
+}
+
+void ZMVMainWindow::needToUpdateAriannePlayer()
+{
+    updateLocation(QStringLiteral("player"));
+}
+
+void ZMVMainWindow::onClickChangeLocation()
+{
+    const QString name = sender() ? sender()->objectName() : QString();
+    int level = -1;
+    if (name == QLatin1String("buttonLevel1"))
+        level = 0;
+    else if (name == QLatin1String("buttonLevel2"))
+        level = 1;
+    else if (name == QLatin1String("buttonLevel3"))
+        level = 2;
+    if (level < 0 || level >= m_arianne.size())
+        return;
+    changePage(m_arianne.at(level).first, true);
+}
+
+QList<QWidget *> ZMVMainWindow::menuButtons() const
+{
+    return {ui->buttonAccueil, ui->buttonVideos, ui->buttonTelecharger, ui->buttonNouveautes,
+            ui->buttonPromo, ui->buttonTop, ui->buttonFavoris, ui->buttonConfiguration,
+            ui->buttonCredits, ui->buttonAide, ui->buttonFacebook, ui->buttonTwitter};
+}
+
+void ZMVMainWindow::disableButtonsMenu()
+{
+    for (QWidget *button : menuButtons())
+        button->setStyleSheet(QLatin1String(kMenuStyle));
+}
+
+void ZMVMainWindow::updateMenu(QString key)
+{
+    disableButtonsMenu();
+    QPushButton *button = nullptr;
+    if (key == QLatin1String("softwares") || key.contains(QLatin1String(kDetailPrefix))
+        || key == QLatin1String("player"))
+        button = ui->buttonVideos;
+    else if (key == QLatin1String("accueil") || key == QLatin1String("search"))
+        button = ui->buttonAccueil;
+    else if (key == QLatin1String("downloads"))
+        button = ui->buttonTelecharger;
+    else if (key == QLatin1String("help") || key == QLatin1String("support"))
+        button = ui->buttonAide;
+    else if (key == QLatin1String("config"))
+        button = ui->buttonConfiguration;
+    else if (key == QLatin1String("top"))
+        button = ui->buttonTop;
+    else if (key == QLatin1String("news"))
+        button = ui->buttonNouveautes;
+    else if (key == QLatin1String("promo"))
+        button = ui->buttonPromo;
+    else if (key == QLatin1String("favoris"))
+        button = ui->buttonFavoris;
+    if (button)
+        button->setStyleSheet(QLatin1String(kMenuHighlightStyle));
+}
+
+void ZMVMainWindow::openLink(const QString &address)
+{
+    // Only web addresses go to the browser.
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    QDesktopServices::openUrl(url);
+}
+
+void ZMVMainWindow::onClickItemMenu()
+{
+    const QString name = sender() ? sender()->objectName() : QString();
+    static const QMap<QString, QString> keys = {
+        {QStringLiteral("buttonVideos"), QStringLiteral("softwares")},
+        {QStringLiteral("buttonTelecharger"), QStringLiteral("downloads")},
+        {QStringLiteral("buttonAccueil"), QStringLiteral("accueil")},
+        {QStringLiteral("buttonNouveautes"), QStringLiteral("news")},
+        {QStringLiteral("buttonPromo"), QStringLiteral("promo")},
+        {QStringLiteral("buttonTop"), QStringLiteral("top")},
+        {QStringLiteral("buttonFavoris"), QStringLiteral("favoris")},
+        {QStringLiteral("buttonConfiguration"), QStringLiteral("config")},
+        {QStringLiteral("buttonAide"), QStringLiteral("help")},
+    };
+    if (keys.contains(name))
+        changePage(keys.value(name), true);
+    else if (name == QLatin1String("buttonCredits"))
+        openLink(creditsUrl());
+    else if (name == QLatin1String("buttonFacebook"))
+        openLink(facebookUrl());
+    else if (name == QLatin1String("buttonTwitter"))
+        openLink(twitterUrl());
+}
+
+void ZMVMainWindow::onClickLogo()
+{
+    changePage(QStringLiteral("accueil"), true);
+}
+
+void ZMVMainWindow::onSearchPressed()
+{
+    const QString text = ui->editSearch->text().trimmed();
+    if (text.isEmpty())
+        return;
+    ui->editSearch->clear();
+    ui->editSearch->clearFocus();
+    changePage(QStringLiteral("search"), true);
+    if (auto *search = qobject_cast<ZMVPageSearch *>(m_pages.value(QStringLiteral("search")).first))
+        search->newSearch(text);
+}
+
+// ---------------------------------------------------------------- user line, state
+
+void ZMVMainWindow::updateUserInfos()
+{
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    bool ok = false;
+    uint credits = manager->credits().toUInt(&ok, 10);
+    if (!ok)
+        credits = 0;
+    ui->labelInfos->setText(tr("Bonjour %0, il vous reste").replace(QLatin1String("%0"), manager->pseudo()));
+    const QString text = credits < 2 ? tr("%0 crédit") : tr("%0 crédits");
+    ui->labelCredits->setText(QString(text).replace(QLatin1String("%0"), QString::number(credits)));
+}
+
+void ZMVMainWindow::onChangeBallonNumber(const int count)
+{
+    if (count > 0) {
+        m_ballon->setText(QString::number(count));
+        m_ballon->show();
+    } else {
+        m_ballon->hide();
+    }
+}
+
+void ZMVMainWindow::onChangeConnectionState(bool online)
+{
+    // Reports that arrive after the close find no manager to update.
+    if (m_closing)
+        return;
+    if (online) {
+        ZMVAsynchronousSender::flush();
+        ui->labelOnline->setText(tr("En ligne"));
+    } else {
+        ui->labelOnline->setText(tr("Hors-ligne"));
+    }
+    ZMVPurchaseVideoManager::instance()->setConnected(online);
+    refreshCurrentPage();
+}
+
+void ZMVMainWindow::onDatabaseUpdated()
+{
+    if (m_closing)
+        return;
+    refreshCurrentPage();
+    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_pages.value(QStringLiteral("downloads")).first))
+        downloads->updateBalloon();
+    updateUserInfos();
+    m_databaseUpdated = true;
+    onNewMessageFromInstance(QString());
+    onNewUrlFromInstance(QUrl());
+    ui->buttonVideos->setEnabled(ZMVPageSoftwares::hasSoftwareToShow());
+}
+
+void ZMVMainWindow::onSessionExpired()
+{
+    if (m_closing)
+        return;
+    changePage(QStringLiteral("accueil"), false);
+    hide();
+
+    ZMVDialog dialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    auto *content = new QWidget;
+    Ui::UISessionDialog form;
+    form.setupUi(content);
+    dialog.addWidget(content);
+    dialog.showDialog(false, true);
+
+    m_signedOut = true;
+    onClose();
+}
+
+void ZMVMainWindow::onClickDisconnect()
+{
+    if (m_closing)
+        return;
+    m_signedOut = true;
+    onClose();
+}
+
+void ZMVMainWindow::onClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+
+    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_pages.value(QStringLiteral("downloads")).first))
+        downloads->stopAll();
+    if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_pages.value(QStringLiteral("config")).first))
+        config->cancelUpdateDownload();
+    if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first))
+        player->saveVolume();
+    if (m_probe) {
+        disconnect(m_probe, nullptr, this, nullptr);
+        m_probe->stop();
+        m_probe = nullptr;
+    }
+    // The manager is handed to its stopper; its late signals must not reach us.
+    if (ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance())
+        disconnect(manager, nullptr, this, nullptr);
+    ZMVPurchaseVideoManager::destroyInstance();
+    fade(false);
+}
+
+// ---------------------------------------------------------------- external requests
+
+void ZMVMainWindow::raiseToFront()
+{
+    raise();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    activateWindow();
+    showNormal();
+}
+
+void ZMVMainWindow::onNewMessageFromInstance(QString message)
+{
+    if (!message.isEmpty() && !QFileInfo(message).isFile())
+        return;
+    if (!message.isEmpty() && !m_pendingPaths.contains(message))
+        m_pendingPaths.append(message);
+    if (m_closing)
+        return;
+    if (ZMVPurchaseVideoManager::instance()->isOnline() && !m_databaseUpdated)
+        return;
+    if (!message.isEmpty())
+        raiseToFront();
+    while (!m_pendingPaths.isEmpty())
+        handleParameter(m_pendingPaths.takeFirst());
+    refreshCurrentPage();
+}
+
+void ZMVMainWindow::onNewUrlFromInstance(QUrl url)
+{
+    if (!url.isEmpty() && !m_pendingUrls.contains(url))
+        m_pendingUrls.append(url);
+    if (m_closing)
+        return;
+    if (ZMVPurchaseVideoManager::instance()->isOnline() && !m_databaseUpdated)
+        return;
+    if (!url.isEmpty())
+        raiseToFront();
+    while (!m_pendingUrls.isEmpty())
+        handleUrl(m_pendingUrls.takeFirst());
+    refreshCurrentPage();
+}
+
+void ZMVMainWindow::handleUrl(QUrl url)
+{
+    const QString text = url.toString().trimmed();
+    const QString prefix = QStringLiteral("mivo:");
+    if (!text.startsWith(prefix))
+        return;
+    const QStringList parts = text.mid(prefix.size()).split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    QMap<QString, QString> values;
+    QString waitingKey;
+    bool keyWaiting = false;
+    for (const QString &part : parts) {
+        if (!keyWaiting) {
+            if (part.isEmpty())
+                continue;
+            waitingKey = part;
+            values.insert(part, QString());
+            keyWaiting = true;
+        } else {
+            values.insert(waitingKey, part);
+            keyWaiting = false;
+        }
+    }
+    if (!values.contains(QStringLiteral("download")))
+        return;
+    bool ok = false;
+    uint id = values.value(QStringLiteral("download")).toUInt(&ok, 10);
+    if (!ok)
+        id = 0;
+    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_pages.value(QStringLiteral("downloads")).first))
+        downloads->downloadMivo(id);
+}
+
+void ZMVMainWindow::handleParameter(QString parameter)
+{
+    // Opening a course video of the library from its file path: the file is
+    // queued and handed here; finding its course and video comes with the
+    // library's file lookup.
+    Q_UNUSED(parameter);
+}
+
+QString ZMVMainWindow::secondsToDate(uint seconds)
+{
+    const uint hours = seconds / 3600;
+    const uint minutes = (seconds % 3600) / 60;
+    const uint secs = seconds % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(secs, 2, 10, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------- fades
+
+void ZMVMainWindow::fade(bool in)
+{
+    m_fadeIn = in;
+    m_opacityTimer->start(10);
+}
+
+void ZMVMainWindow::onTimerUpdateOpacity()
+{
+    if (m_fadeIn) {
+        m_opacity += kOpacityStep;
+        if (m_opacity >= 1.0 - kOpacityEpsilon) {
+            m_opacity = 1.0;
+            setWindowOpacity(m_opacity);
+            m_opacityTimer->stop();
+            endOfFadeIn();
+            return;
+        }
+    } else {
+        m_opacity -= kOpacityStep;
+        if (m_opacity <= kOpacityEpsilon) {
+            m_opacity = 0.0;
+            setWindowOpacity(m_opacity);
+            m_opacityTimer->stop();
+            close();
+            return;
+        }
+    }
+    setWindowOpacity(m_opacity);
+}
+
+void ZMVMainWindow::endOfFadeIn()
+{
+    if (m_fadeInEnded || m_closing)
+        return;
+    m_fadeInEnded = true;
+    insertPageInMap(QStringLiteral("config"));
+    if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_pages.value(QStringLiteral("config")).first))
+        config->onClickUpdate();
+}
+
+// ---------------------------------------------------------------- window chrome
+
+void ZMVMainWindow::showEvent(QShowEvent *event)
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    QDialog::showEvent(event);
+    refreshCurrentPage();
+}
+
+bool ZMVMainWindow::isUnderPointer(QWidget *widget, const QPoint &windowPos) const
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    return widget->rect().contains(widget->mapFrom(this, windowPos));
+}
+
+void ZMVMainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (m_maximized)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const bool onPlayer = m_viewMode == Apprentissage
+                          && isUnderPointer(m_pages.value(QStringLiteral("player")).first, pos);
+    if (isUnderPointer(ui->widgetBar, pos) || onPlayer || isUnderPointer(ui->widgetTaskBar, pos)) {
+        m_dragOffset = pos;
+        m_dragging = true;
+    }
+}
+
+void ZMVMainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    QDialog::mouseMoveEvent(event);
+    if (!m_maximized && m_dragging)
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void ZMVMainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    hideInfobulle();
+    m_dragging = false;
+}
+
+void ZMVMainWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && isUnderPointer(ui->widgetBar, event->position().toPoint()))
+        onMaximize();
+}
+
+QList<QWidget *> ZMVMainWindow::shadowWidgets() const
+{
+    return {ui->widgetShadowLeft, ui->widgetShadowRight, ui->widgetShadowBottom, ui->shadow_bottom_right,
+            ui->shadow_bottom_left};
+}
+
+void ZMVMainWindow::hideShadows(bool val)
+{
+    for (QWidget *shadow : shadowWidgets())
+        shadow->setVisible(!val);
+}
+
+void ZMVMainWindow::onMaximize()
+{
+    if (m_maximized) {
+        hideShadows(false);
+        ui->borderContent->show();
+        setGeometry(m_savedGeometry);
+        m_sizeGrip->show();
+    } else {
+        m_savedGeometry = geometry();
+        hideShadows(true);
+        ui->borderContent->hide();
+        if (QScreen *s = screen())
+            setGeometry(s->availableGeometry());
+        m_sizeGrip->hide();
+    }
+    m_maximized = !m_maximized;
+    refreshCurrentPage();
+}
+
+void ZMVMainWindow::onMinimize()
+{
+    setWindowState(windowState() ^ Qt::WindowMinimized);
+}
+
+void ZMVMainWindow::recenterWindow()
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect available = s->availableGeometry();
+    move((available.width() - width()) / 2, (available.height() - height()) / 2);
+}
+
+void ZMVMainWindow::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QDialog::resizeEvent(event);
+    if (width() < 750)
+        hidePlayerButtons(true);
+    else if (m_currentKey == QLatin1String("player"))
+        hidePlayerButtons(false);
+    const bool tall = height() >= 580;
+    for (QWidget *title : {ui->labelBibliotheque, ui->labelBoutique, ui->labelCompte, ui->labelReseaux})
+        title->setVisible(tall);
+}
+
+void ZMVMainWindow::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+}
+
+void ZMVMainWindow::setStaysOnTop(bool on)
+{
+    // Changing the window flags would re-create the window and end its exec().
+    if (!windowHandle())
+        winId();
+    if (QWindow *window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void ZMVMainWindow::toggleViewMode(uint mode)
+{
+    const int previous = m_viewMode;
+    switch (mode) {
+    case Normal:
+        ui->widgetMenu->show();
+        ui->widgetMenu->repaint();
+        ui->widgetBar->show();
+        m_sizeGrip->show();
+        setMinimumSize(m_minimumSize);
+        m_maximized = false;
+        ui->borderContent->show();
+        ui->layoutControls->setContentsMargins(210, 0, 0, 0);
+        hideShadows(false);
+        if (previous == Fullscreen)
+            setGeometry(m_savedGeometry);
+        else
+            resize(m_savedGeometry.size().isValid() ? m_savedGeometry.size() : size());
+        setStaysOnTop(false);
+        break;
+    case Fullscreen:
+        ui->widgetMenu->hide();
+        ui->widgetBar->hide();
+        m_sizeGrip->hide();
+        setMinimumSize(m_minimumSize);
+        m_maximized = true;
+        ui->borderContent->hide();
+        ui->layoutControls->setContentsMargins(11, 0, 0, 0);
+        hideShadows(true);
+        m_savedGeometry = geometry();
+        setStaysOnTop(true);
+        if (QScreen *s = screen())
+            setGeometry(s->geometry());
+        break;
+    case Apprentissage:
+        ui->widgetMenu->hide();
+        ui->widgetBar->hide();
+        ui->borderContent->hide();
+        m_sizeGrip->show();
+        setMinimumSize(550, 400);
+        ui->layoutControls->setContentsMargins(11, 0, 0, 0);
+        m_maximized = false;
+        hideShadows(false);
+        setStaysOnTop(true);
+        setGeometry(m_savedGeometry.left(), m_savedGeometry.top(), 550, 400);
+        break;
+    default:
+        return;
+    }
+    m_viewMode = int(mode);
+    hideControls(false);
+    hideInfobulle();
+    resizeEvent(nullptr);
+    setFocus();
+    raise();
+}
+
+void ZMVMainWindow::onFullScreenClicked()
+{
+    int mode = m_viewMode + 1;
+    if (mode < Normal || mode > Apprentissage)
+        mode = Normal;
+    toggleViewMode(uint(mode));
+}
+
+void ZMVMainWindow::onDoubleClickPlayer()
+{
+    if (m_currentKey == QLatin1String("player"))
+        onFullScreenClicked();
+}
+
+void ZMVMainWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool onPlayer = m_currentKey == QLatin1String("player");
+    if (event->key() == Qt::Key_Escape && (m_viewMode == Fullscreen || m_viewMode == Apprentissage))
+        toggleViewMode(Normal);
+    if (event->key() == Qt::Key_Space && onPlayer) {
+        if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first)) {
+            if (player->isPlayable())
+                player->onPlayClicked();
+        }
+    }
+    if (event->key() == Qt::Key_F && onPlayer)
+        onFullScreenClicked();
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QDialog::keyPressEvent(event);
+}
+
+void ZMVMainWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QDialog::keyReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------- task bar
+
+void ZMVMainWindow::hideControls(bool val)
+{
+    if (val)
+        ui->spacerControls->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    else
+        ui->spacerControls->changeSize(0, 0, QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ui->layoutControls->invalidate();
+
+    for (QWidget *control : {static_cast<QWidget *>(ui->volumeMore), static_cast<QWidget *>(ui->volumeLess),
+                             static_cast<QWidget *>(ui->buttonLink), static_cast<QWidget *>(ui->buttonSignet),
+                             static_cast<QWidget *>(ui->buttonComment),
+                             static_cast<QWidget *>(ui->labelPositionEnd),
+                             static_cast<QWidget *>(ui->labelPositionStart),
+                             static_cast<QWidget *>(ui->buttonPrevious), static_cast<QWidget *>(ui->buttonNext),
+                             ui->separateurTaskbar2, ui->separateurTaskbar})
+        control->setVisible(!val);
+
+    ui->buttonFullscreen->hide();
+    ui->buttonApprentissage->hide();
+    ui->buttonNormal->hide();
+    ui->buttonPlay->hide();
+    ui->buttonPause->hide();
+    if (!val) {
+        if (m_viewMode == Normal)
+            ui->buttonFullscreen->show();
+        else if (m_viewMode == Fullscreen)
+            ui->buttonApprentissage->show();
+        else
+            ui->buttonNormal->show();
+        if (playerIsPlaying())
+            ui->buttonPause->show();
+        else
+            ui->buttonPlay->show();
+    }
+}
+
+void ZMVMainWindow::hidePlayerButtons(bool yes)
+{
+    // The connection label and its separator belong to every page: widening
+    // brings them back even when the player controls were shown meanwhile.
+    if (!yes) {
+        ui->labelOnline->show();
+        ui->separateurTaskbar3->show();
+    }
+    if (ui->buttonComment->isHidden() == yes)
+        return;
+    for (QWidget *widget : {static_cast<QWidget *>(ui->buttonComment), static_cast<QWidget *>(ui->buttonSignet),
+                            static_cast<QWidget *>(ui->buttonLink), static_cast<QWidget *>(ui->labelOnline),
+                            ui->separateurTaskbar, ui->separateurTaskbar2, ui->separateurTaskbar3})
+        widget->setHidden(yes);
+    if (yes)
+        ui->layoutStars->setContentsMargins(0, 0, 0, 0);
+    else
+        ui->layoutStars->setContentsMargins(20, 0, 11, 0);
+}
+
+bool ZMVMainWindow::eventFilter(QObject *object, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::FocusOut && type != QEvent::Enter && type != QEvent::Leave)
+        return false;
+
+    if (type == QEvent::FocusOut && object == ui->editSearch) {
+        ui->editSearch->clear();
+        return true;
+    }
+
+    static const QList<QPair<const char *, const char *>> texts = {
+        {"buttonSignet", QT_TR_NOOP("Nouveau signet")},
+        {"buttonLink", QT_TR_NOOP("Fiche sur Mivo")},
+        {"buttonComment", QT_TR_NOOP("Noter ce mivo")},
+        {"volumeLess", QT_TR_NOOP("Mute")},
+        {"buttonNormal", QT_TR_NOOP("Mode normal")},
+        {"buttonApprentissage", QT_TR_NOOP("Mode apprentissage")},
+        {"buttonFullscreen", QT_TR_NOOP("Plein écran")},
+        {"buttonPlay", QT_TR_NOOP("Lecture")},
+        {"buttonPause", QT_TR_NOOP("Pause")},
+        {"buttonNext", QT_TR_NOOP("Vidéo suivante")},
+        {"buttonPrevious", QT_TR_NOOP("Vidéo précédente")},
+    };
+    QWidget *widget = qobject_cast<QWidget *>(object);
+    const char *text = nullptr;
+    if (widget) {
+        for (const auto &entry : texts) {
+            if (object->objectName() == QLatin1String(entry.first)
+                && widget->window() == this) {
+                text = entry.second;
+                break;
+            }
+        }
+    }
+    if (!text)
+        return false;
+
+    if (type == QEvent::Enter && widget->isEnabled()) {
+        const QPoint x = widget->mapToGlobal(QPoint(0, 0));
+        const QPoint y = ui->widgetTaskBar->mapToGlobal(QPoint(0, 0));
+        m_infobulle->move(x.x(), y.y() - 24);
+        m_infobulle->setText(tr(text));
+        m_infobulle->show();
+        return true;
+    }
+    if (type == QEvent::Leave) {
+        m_infobulle->close();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,105 @@
+#include "ZMVNotificationManager.h"
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QVariant>
+#include "ZMVDatabase.h"
+#include "ZMVNotificationBox.h"
+#include "ZMVPurchaseVideoManager.h"
+
+ZMVNotificationManager *ZMVNotificationManager::instance()
+{
+    static ZMVNotificationManager *manager = new ZMVNotificationManager();
+    return manager;
+}
+
+int ZMVNotificationManager::mask() const
+{
+    return m_mask;
+}
+
+void ZMVNotificationManager::setMask(int mask)
+{
+    m_mask = mask;
+    const QString userId = ZMVPurchaseVideoManager::currentUserId();
+    if (userId.isEmpty())
+        return;
+
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery select = databaseQuery();
+    select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
+    select.bindValue(QStringLiteral(":id_user"), userId);
+    if (!select.exec() || !select.next())
+        return; // no configuration row: the mask lives in memory only
+    const QVariant configuration = select.value(0);
+    select.finish();
+
+    QSqlQuery update = databaseQuery();
+    update.prepare(QStringLiteral("UPDATE `configurations` SET notifications_mask = :mask WHERE rowid = :id"));
+    update.bindValue(QStringLiteral(":mask"), mask);
+    update.bindValue(QStringLiteral(":id"), configuration);
+    update.exec();
+}
+
+void ZMVNotificationManager::loadMask()
+{
+    const QString userId = ZMVPurchaseVideoManager::currentUserId();
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral(
+            "SELECT c.notifications_mask FROM `configurations` AS c INNER JOIN `users` AS u"
+            " ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
+    query.bindValue(QStringLiteral(":id_user"), userId);
+    if (query.exec() && query.next())
+        m_mask = int(query.value(0).toUInt());
+}
+
+void ZMVNotificationManager::notify(const QString &title, const QString &text, const QString &event,
+                                    const char *link, int softwareId, int videoId)
+{
+    if (!(m_mask & Enabled))
+        return;
+    if (event == QLatin1String("Video download finished") && !(m_mask & VideoDownloadFinished))
+        return;
+    if (event == QLatin1String("Update download finished") && !(m_mask & UpdateDownloadFinished))
+        return;
+
+    if (!(m_mask & TypeGrowl)) {
+        static const struct { int flag; int position; } positions[] = {
+            { PositionTopRight, ZMVNotificationBox::TopRight },
+            { PositionTopCenter, ZMVNotificationBox::TopCenter },
+            { PositionTopLeft, ZMVNotificationBox::TopLeft },
+            { PositionBottomRight, ZMVNotificationBox::BottomRight },
+            { PositionBottomCenter, ZMVNotificationBox::BottomCenter },
+            { PositionBottomLeft, ZMVNotificationBox::BottomLeft },
+        };
+        for (const auto &entry : positions) {
+            if (m_mask & entry.flag) {
+                ZMVNotificationBox::setDefaultPosition(entry.position);
+                break;
+            }
+        }
+    }
+
+    if (link && *link)
+        ZMVNotificationBox::notifyLink(title, text, link, true);
+    else if (softwareId == -1 || videoId == -1)
+        ZMVNotificationBox::notify(title, text, true);
+    else
+        ZMVNotificationBox::notifyVideo(title, text, softwareId, videoId, true);
+}
+
+void ZMVNotificationManager::notify(const QString &title, const QString &text, const QString &event, const char *link)
+{
+    notify(title, text, event, link, -1, -1);
+}
+
+void ZMVNotificationManager::notify(const QString &title, const QString &text, const QString &event,
+                                    int softwareId, int videoId)
+{
+    notify(title, text, event, nullptr, softwareId, videoId);
+}
+
+void ZMVNotificationManager::notify(const QString &title, const QString &text, const QString &event)
+{
+    notify(title, text, event, nullptr, -1, -1);
+}

@@ -1,0 +1,555 @@
+#include <QtTest/QtTest>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QWindow>
+
+#include "IZMVPage.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVLanguage.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPageDetailSoftware.h"
+#include "ZMVPagePlayer.h"
+#include "ZMVPurchaseVideoManager.h"
+
+namespace {
+
+// A page that counts how often it is refreshed.
+class CountingPage : public QWidget, public IZMVPage
+{
+    Q_OBJECT
+public:
+    CountingPage(const QString &key, QWidget *parent) : QWidget(parent), m_key(key), m_parent(parent) {}
+    QString title() override { return QStringLiteral("Compteur"); }
+    QString key() override { return m_key; }
+    QWidget *parentPage() override { return m_parent; }
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
+    QString m_key;
+    QWidget *m_parent;
+};
+
+const char *const kHighlight =
+    "QPushButton{color:#0871a0;border: 0;height:21px;text-align:left;padding-left:12px;"
+    "margin-bottom:3px;background-color:#191a22;}QPushButton:hover{color:#0871a0;} "
+    "QPushButton:!enabled{color:#40424a;}";
+
+const QStringList kMenuButtons = {"buttonAccueil", "buttonVideos", "buttonTelecharger", "buttonNouveautes",
+                                  "buttonPromo", "buttonTop", "buttonFavoris", "buttonConfiguration",
+                                  "buttonCredits", "buttonAide", "buttonFacebook", "buttonTwitter"};
+
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    ZMVMainWindow *w = nullptr;
+
+    template <typename T = QWidget>
+    T *child(const char *name) { return w->findChild<T *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) { return child<QPushButton>(name); }
+    ZMVPagePlayer *player() { return qobject_cast<ZMVPagePlayer *>(w->pages().value("player").first); }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            QMetaObject::invokeMethod(w, "onTimerUpdateOpacity");
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
+        w = ZMVMainWindow::instance();
+    }
+    void cleanup()
+    {
+        ZMVMainWindow::deleteInstance();
+        w = nullptr;
+        ZMVMainWindow::pageParameters().clear();
+    }
+
+    void singleton()
+    {
+        QVERIFY(!ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        QCOMPARE(ZMVMainWindow::instance(), w);
+        // The window opens on the home page, with the player and downloads pages ready.
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QCOMPARE(w->history(), QVector<QString>{"accueil"});
+        QVERIFY(w->pages().contains("player"));
+        QVERIFY(w->pages().contains("downloads"));
+        QVERIFY(!button("buttonLeft")->isEnabled());
+        QVERIFY(!button("buttonRight")->isEnabled());
+        QCOMPARE(child<QLabel>("labelOnline")->text(), QString("Hors-ligne"));
+    }
+
+    void historyBranches()
+    {
+        button("buttonNouveautes")->click();
+        QCOMPARE(w->history(), (QVector<QString>{"accueil", "news"}));
+        QVERIFY(button("buttonLeft")->isEnabled());
+
+        button("buttonLeft")->click();
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QVERIFY(!button("buttonLeft")->isEnabled());
+        QVERIFY(button("buttonRight")->isEnabled());
+
+        button("buttonTop")->click();
+        QCOMPARE(w->history(), (QVector<QString>{"accueil", "news", "top"}));
+        QCOMPARE(w->historyIndex(), 2);
+        QVERIFY(!button("buttonRight")->isEnabled());
+
+        button("buttonLeft")->click();
+        QCOMPARE(w->currentKey(), QString("news"));
+        button("buttonRight")->click();
+        QCOMPARE(w->currentKey(), QString("top"));
+        QVERIFY(!button("buttonRight")->isEnabled());
+        QVERIFY(button("buttonLeft")->isEnabled());
+    }
+
+    void historyLastEntryMovesCursorOnly()
+    {
+        w->changePage("news", true);
+        w->changePage("promo", true);
+        button("buttonLeft")->click();
+        button("buttonLeft")->click();
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        w->changePage("promo", true);
+        QCOMPARE(w->history(), (QVector<QString>{"accueil", "news", "promo"}));
+        QCOMPARE(w->historyIndex(), 2);
+        QVERIFY(button("buttonLeft")->isEnabled());
+        QVERIFY(!button("buttonRight")->isEnabled());
+    }
+
+    void pageWithoutHistoryLeavesHistory()
+    {
+        w->changePage("news", true);
+        button("buttonLeft")->click();
+        const QVector<QString> before = w->history();
+        w->changePage("favoris", false);
+        QCOMPARE(w->currentKey(), QString("favoris"));
+        QCOMPARE(w->history(), before);
+        QCOMPARE(w->historyIndex(), 0);
+        QVERIFY(!button("buttonLeft")->isEnabled());
+        QVERIFY(button("buttonRight")->isEnabled());
+    }
+
+    void sameKeyDoesNothing()
+    {
+        auto *page = new CountingPage("help", w);
+        const int index = child<QStackedWidget>("stackedWidget")->addWidget(page);
+        w->pages().insert("help", qMakePair(static_cast<QWidget *>(page), index));
+
+        w->changePage("help", true);
+        QCOMPARE(page->refreshes, 1);
+        QCOMPARE(w->currentPage(), page);
+
+        ZMVMainWindow::pageParameters().insert("idSoftware", 3u);
+        w->changePage("help", true);
+        QCOMPARE(page->refreshes, 1);
+        QCOMPARE(w->history(), (QVector<QString>{"accueil", "help"}));
+        QVERIFY(ZMVMainWindow::pageParameters().contains("idSoftware"));
+
+        // An unknown key changes nothing either.
+        w->changePage("nowhere", true);
+        QCOMPARE(w->currentKey(), QString("help"));
+        QVERIFY(!w->pages().contains("nowhere"));
+        QVERIFY(ZMVMainWindow::pageParameters().contains("idSoftware"));
+    }
+
+    void playerBreadcrumb()
+    {
+        w->changePage("detail_software_7", false);
+        QWidget *detail = w->pages().value("detail_software_7").first;
+        QVERIFY(detail);
+        QCOMPARE(static_cast<ZMVPageDetailSoftware *>(detail)->softwareId(), 7u);
+        ZMVMainWindow::pageParameters().insert("idSoftware", 7u);
+        ZMVMainWindow::pageParameters().insert("parentArianne", QVariant::fromValue<QWidget *>(detail));
+        ZMVMainWindow::pageParameters().insert("selectedIdVideo", 3u);
+        w->changePage("player", true);
+
+        QCOMPARE(w->currentKey(), QString("player"));
+        QCOMPARE(player()->parentPage(), detail);
+        QVERIFY(ZMVMainWindow::pageParameters().isEmpty());
+
+        QPushButton *l1 = button("buttonLevel1"), *l2 = button("buttonLevel2"), *l3 = button("buttonLevel3");
+        QCOMPARE(l1->text(), QString("Toutes mes vidéos"));
+        QVERIFY(l1->isEnabled());
+        QCOMPARE(l2->text(), dynamic_cast<IZMVPage *>(detail)->title());
+        QVERIFY(l2->isEnabled());
+        QCOMPARE(l3->text(), player()->title());
+        QVERIFY(!l3->isEnabled());
+        QCOMPARE(l3->styleSheet(), QString("border:0; color:white;"));
+        QVERIFY(!child("labelSepa1")->isHidden());
+        QVERIFY(!child("labelSepa2")->isHidden());
+        QCOMPARE(w->breadcrumb().size(), 3);
+        QCOMPARE(w->breadcrumb().at(0).first, QString("softwares"));
+
+        // The first level leads back to the software list, recorded in the history.
+        l1->click();
+        QCOMPARE(w->currentKey(), QString("softwares"));
+        QCOMPARE(w->history().last(), QString("softwares"));
+    }
+
+    void contactBreadcrumb()
+    {
+        w->changePage("support", true);
+        QCOMPARE(button("buttonLevel1")->text(), QString("Aide && Contact"));
+        QVERIFY(button("buttonLevel1")->isEnabled());
+        QCOMPARE(button("buttonLevel2")->text(), QString("Contacter le support"));
+        QVERIFY(!button("buttonLevel2")->isEnabled());
+        QCOMPARE(button("buttonLevel3")->text(), QString());
+        QVERIFY(!child("labelSepa1")->isHidden());
+        QVERIFY(child("labelSepa2")->isHidden());
+    }
+
+    void breadcrumbStopsAtNonPage_data()
+    {
+        QTest::addColumn<bool>("nullParent");
+        QTest::newRow("null parent") << true;
+        QTest::newRow("parent that is no page") << false;
+    }
+    void breadcrumbStopsAtNonPage()
+    {
+        QFETCH(bool, nullParent);
+        w->changePage("player", true);
+        player()->setParentPage(nullParent ? nullptr : child("widgetMenu"));
+        QMetaObject::invokeMethod(w, "needToUpdateAriannePlayer");
+        QCOMPARE(w->breadcrumb().size(), 1);
+        QCOMPARE(w->breadcrumb().at(0).first, QString("player"));
+        QVERIFY(child("labelSepa1")->isHidden());
+    }
+
+    void detailKeyWithoutNumber()
+    {
+        w->changePage("detail_software_abc", false);
+        auto *detail = qobject_cast<ZMVPageDetailSoftware *>(w->pages().value("detail_software_abc").first);
+        QVERIFY(detail);
+        QCOMPARE(detail->softwareId(), 0u);
+        QCOMPARE(detail->parentPage(), w->pages().value("softwares").first);
+    }
+
+    void menuHighlight_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("softwares") << "softwares" << "buttonVideos";
+        QTest::newRow("detail") << "detail_software_12" << "buttonVideos";
+        QTest::newRow("player") << "player" << "buttonVideos";
+        QTest::newRow("accueil") << "accueil" << "buttonAccueil";
+        QTest::newRow("search") << "search" << "buttonAccueil";
+        QTest::newRow("downloads") << "downloads" << "buttonTelecharger";
+        QTest::newRow("help") << "help" << "buttonAide";
+        QTest::newRow("support") << "support" << "buttonAide";
+        QTest::newRow("config") << "config" << "buttonConfiguration";
+        QTest::newRow("top") << "top" << "buttonTop";
+        QTest::newRow("news") << "news" << "buttonNouveautes";
+        QTest::newRow("promo") << "promo" << "buttonPromo";
+        QTest::newRow("favoris") << "favoris" << "buttonFavoris";
+        QTest::newRow("other key") << "elsewhere" << "";
+    }
+    void menuHighlight()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        QMetaObject::invokeMethod(w, "updateMenu", Q_ARG(QString, key));
+        for (const QString &name : kMenuButtons) {
+            const bool highlighted = w->findChild<QPushButton *>(name)->styleSheet() == QLatin1String(kHighlight);
+            QVERIFY2(highlighted == (name == button), qPrintable(name));
+        }
+    }
+
+    void creditsLine_data()
+    {
+        QTest::addColumn<QString>("credits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << "0" << "0 crédit";
+        QTest::newRow("1") << "1" << "1 crédit";
+        QTest::newRow("2") << "2" << "2 crédits";
+        QTest::newRow("15") << "15" << "15 crédits";
+        QTest::newRow("not a number") << "abc" << "0 crédit";
+        QTest::newRow("negative") << "-3" << "0 crédit";
+    }
+    void creditsLine()
+    {
+        QFETCH(QString, credits);
+        QFETCH(QString, text);
+        ZMVPurchaseVideoManager::instance()->setPseudo("Lou");
+        ZMVPurchaseVideoManager::instance()->setCredits(credits);
+        QMetaObject::invokeMethod(w, "updateUserInfos");
+        QCOMPARE(child<QLabel>("labelCredits")->text(), text);
+        QCOMPARE(child<QLabel>("labelInfos")->text(), QString("Bonjour Lou, il vous reste"));
+    }
+
+    void downloadBadge()
+    {
+        QLabel *badge = child<QPushButton>("buttonTelecharger")->findChild<QLabel *>();
+        QVERIFY(badge);
+        w->setBallonNumber(12);
+        QCOMPARE(badge->text(), QString("12"));
+        QVERIFY(!badge->isHidden());
+        w->setBallonNumber(0);
+        QVERIFY(badge->isHidden());
+        w->setBallonNumber(-2);
+        QVERIFY(badge->isHidden());
+    }
+
+    void leavingPlayerPausesOnlyPlayingVideo()
+    {
+        // Paused: leaving keeps it paused.
+        w->changePage("player", true);
+        const int paused = player()->videoState();
+        QVERIFY(paused != 0);
+        w->changePage("accueil", true);
+        QCOMPARE(player()->videoState(), paused);
+
+        // Playing: leaving pauses it.
+        w->changePage("player", true);
+        player()->onPlayClicked();
+        QCOMPARE(player()->videoState(), 0);
+        w->changePage("news", true);
+        QVERIFY(player()->videoState() != 0);
+    }
+
+    void taskBarFollowsPlayerPage()
+    {
+        QVERIFY(child("buttonComment")->isHidden());
+        QVERIFY(child("buttonFullscreen")->isHidden());
+        QVERIFY(!child("labelOnline")->isHidden());
+        w->changePage("player", true);
+        QVERIFY(!child("buttonComment")->isHidden());
+        QVERIFY(!child("buttonFullscreen")->isHidden());
+        QVERIFY(child("buttonApprentissage")->isHidden());
+        QVERIFY(!child("buttonPlay")->isHidden());
+        QVERIFY(child("buttonPause")->isHidden());
+        w->changePage("accueil", true);
+        QVERIFY(child("buttonComment")->isHidden());
+        QVERIFY(child("buttonPlay")->isHidden());
+    }
+
+    void viewModes()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QRect normal = w->geometry();
+        QVERIFY(w->windowHandle());
+        auto onTop = [this] { return w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
+
+        w->changePage("player", true);
+        w->onFullScreenClicked();
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        QVERIFY(onTop());
+        QVERIFY(w->maximizedFlag());
+        QVERIFY(child("widgetMenu")->isHidden());
+        QVERIFY(child("widgetBar")->isHidden());
+        QVERIFY(child("widgetShadowLeft")->isHidden());
+        QVERIFY(!child("buttonApprentissage")->isHidden());
+        QVERIFY(child("buttonFullscreen")->isHidden());
+        QCOMPARE(w->geometry(), w->screen()->geometry());
+
+        w->onFullScreenClicked();
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Apprentissage));
+        QVERIFY(onTop());
+        QVERIFY(!w->maximizedFlag());
+        QCOMPARE(w->size(), QSize(550, 400));
+        QCOMPARE(w->minimumSize(), QSize(550, 400));
+        QCOMPARE(w->pos(), normal.topLeft());
+        QVERIFY(!child("buttonNormal")->isHidden());
+
+        w->onFullScreenClicked();
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        QVERIFY(!onTop());
+        QCOMPARE(w->size(), normal.size());
+        QCOMPARE(w->minimumSize(), QSize(800, 500));
+        QVERIFY(!child("widgetMenu")->isHidden());
+        QVERIFY(!child("widgetShadowLeft")->isHidden());
+
+        // Escape goes back to normal from both modes, and does nothing in normal mode.
+        for (uint mode : {1u, 2u}) {
+            w->toggleViewMode(mode);
+            QVERIFY(onTop());
+            QTest::keyClick(w, Qt::Key_Escape);
+            QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+            QVERIFY(!onTop());
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        QVERIFY(w->isVisible());
+
+        // F cycles on the player page only.
+        QTest::keyClick(w, Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        QTest::keyClick(w, Qt::Key_Escape);
+        w->changePage("accueil", true);
+        QTest::keyClick(w, Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+    }
+
+    void dragging_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("grabbed");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("normal, title bar") << 0u << "widgetBar" << true;
+        QTest::newRow("normal, task bar") << 0u << "widgetTaskBar" << true;
+        QTest::newRow("normal, menu") << 0u << "widgetMenu" << false;
+        QTest::newRow("full screen, task bar") << 1u << "widgetTaskBar" << false;
+        QTest::newRow("learning, task bar") << 2u << "widgetTaskBar" << true;
+        QTest::newRow("learning, player page") << 2u << "player" << true;
+    }
+    void dragging()
+    {
+        QFETCH(uint, mode);
+        QFETCH(QString, grabbed);
+        QFETCH(bool, moves);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->changePage("player", true);
+        if (mode != 0)
+            w->toggleViewMode(mode);
+        QWidget *target = grabbed == "player" ? player() : w->findChild<QWidget *>(grabbed);
+        const QPoint grab = target->mapTo(w, QPoint(20, 10));
+        const QPoint before = w->pos();
+        QMouseEvent press(QEvent::MouseButtonPress, grab, w->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(w, &press);
+        const QPoint to = w->mapToGlobal(grab) + QPoint(30, 15);
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(w, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, w->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(w, &release);
+        QCOMPARE(w->pos(), moves ? before + QPoint(30, 15) : before);
+    }
+
+    void narrowAndShortWindow()
+    {
+        // The normal minimum is 800x500: only the learning window gets narrow.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QStringList narrowHidden = {"buttonComment", "buttonSignet", "buttonLink", "labelOnline",
+                                          "separateurTaskbar3"};
+        const QStringList titles = {"labelBibliotheque", "labelBoutique", "labelCompte", "labelReseaux"};
+        w->changePage("player", true);
+        w->onFullScreenClicked();
+        w->onFullScreenClicked();
+        QCOMPARE(w->width(), 550);
+        for (const QString &name : narrowHidden)
+            QVERIFY2(child(qPrintable(name))->isHidden(), qPrintable(name));
+        for (const QString &name : titles)
+            QVERIFY2(child(qPrintable(name))->isHidden(), qPrintable(name));
+
+        // Wider again on another page: the narrow arrangement stays.
+        w->changePage("accueil", true);
+        w->toggleViewMode(ZMVMainWindow::Normal);
+        QVERIFY(w->width() >= 750);
+        QVERIFY(child("labelOnline")->isHidden());
+        for (const QString &name : titles)
+            QVERIFY2(!child(qPrintable(name))->isHidden(), qPrintable(name));
+
+        // The next resize on the player page restores everything, the
+        // connection label included.
+        w->changePage("player", true);
+        w->resize(w->width() - 1, w->height() - 1);
+        for (const QString &name : narrowHidden)
+            QVERIFY2(!child(qPrintable(name))->isHidden(), qPrintable(name));
+
+        w->resize(w->width(), 579);
+        for (const QString &name : titles)
+            QVERIFY2(child(qPrintable(name))->isHidden(), qPrintable(name));
+        w->resize(w->width(), 580);
+        for (const QString &name : titles)
+            QVERIFY2(!child(qPrintable(name))->isHidden(), qPrintable(name));
+    }
+
+    void searchBox()
+    {
+        auto *edit = child<QLineEdit>("editSearch");
+        edit->setText("   ");
+        QMetaObject::invokeMethod(w, "onSearchPressed");
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        edit->setText("  photo retouche ");
+        QMetaObject::invokeMethod(w, "onSearchPressed");
+        QCOMPARE(w->currentKey(), QString("search"));
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(w->history().last(), QString("search"));
+    }
+
+    void fadeTakesTwentySteps()
+    {
+        w->fade(true);
+        tick(19);
+        QVERIFY(w->fadeOpacity() < 1.0);
+        QVERIFY(!w->pages().contains("config"));
+        tick();
+        QCOMPARE(w->fadeOpacity(), 1.0);
+        // The end of the fade-in creates the configuration page.
+        QVERIFY(w->pages().contains("config"));
+
+        w->fade(false);
+        tick(19);
+        QVERIFY(w->fadeOpacity() > 0.0);
+        tick();
+        QCOMPARE(w->fadeOpacity(), 0.0);
+    }
+
+    void signOutDuringFadeIn()
+    {
+        w->show();
+        w->fade(true);
+        tick(6);
+        const double reached = w->fadeOpacity();
+        QVERIFY(reached > 0.25 && reached < 0.35);
+        button("buttonDisconnect")->click();
+        QVERIFY(w->isSignedOut());
+        // A second closing request, and late reports of the probe or the
+        // manager, change nothing.
+        w->onClose();
+        QMetaObject::invokeMethod(w, "onChangeConnectionState", Q_ARG(bool, true));
+        QCOMPARE(child<QLabel>("labelOnline")->text(), QString("Hors-ligne"));
+        tick(5);
+        QVERIFY(w->isVisible());
+        tick();
+        QCOMPARE(w->fadeOpacity(), 0.0);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->pages().contains("config"));
+    }
+
+    void closeEndsModalRun()
+    {
+        QTimer::singleShot(0, w, [this] {
+            w->fade(true);
+            QTimer::singleShot(0, w, [this] { button("buttonClose")->click(); });
+        });
+        QElapsedTimer timer;
+        timer.start();
+        w->exec();
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(!w->isSignedOut());
+        QVERIFY(!w->installUpdateOnExit());
+    }
+
+    void deletingClearsCredentials()
+    {
+        setSignedInLogin("lou@example.test");
+        ZMVHTTPRequest::setLogin("lou@example.test");
+        ZMVHTTPRequest::setPassword("secret");
+        ZMVMainWindow::deleteInstance();
+        QVERIFY(!ZMVMainWindow::instance());
+        QVERIFY(signedInLogin().isEmpty());
+        QVERIFY(ZMVHTTPRequest::login().isEmpty());
+        QVERIFY(ZMVHTTPRequest::password().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,364 @@
+// Single instance: the real program started twice, and the receiving side.
+// The program runs with its test seams: PLAYERMIVO_TEST_HOLD=1 keeps a first
+// instance up (printing "ready", then "message:..." or "url:..." per received
+// text, until its input closes); PLAYERMIVO_TEST_CLOSE_BOX=1 makes the
+// "already running" box print "message-box:<kind>:<text>" and close.
+#include <QtTest/QtTest>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include "TestEnvironment.h"
+#include "ZMVSingleApplication.h"
+
+namespace {
+
+const int timeoutMs = 10000;
+
+// A private home for one case, so that instances of different cases never meet.
+QProcessEnvironment homeFor(const QString &name)
+{
+    const QString root = TestEnvironment::tmpDir() + "/" + name;
+    for (const char *sub : { "home", "data", "config", "cache", "run" })
+        QDir().mkpath(root + "/" + sub);
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", root + "/home");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_CACHE_HOME", root + "/cache");
+    env.insert("XDG_RUNTIME_DIR", root + "/run");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("PLAYERMIVO_TEST_HOLD");
+    env.remove("PLAYERMIVO_TEST_CLOSE_BOX");
+    return env;
+}
+
+QString program()
+{
+    return TestEnvironment::binDir() + "/PlayerMivo";
+}
+
+// The next line the process prints, without its line end; empty on time-out.
+QString nextLine(QProcess &process, int ms = timeoutMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!process.canReadLine()) {
+        if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
+            return QString();
+    }
+    QString line = QString::fromUtf8(process.readLine());
+    if (line.endsWith('\n'))
+        line.chop(1);
+    return line;
+}
+
+// A first instance that stays up until stopHolding().
+struct HoldingInstance
+{
+    QProcess process;
+
+    bool start(const QProcessEnvironment &base)
+    {
+        QProcessEnvironment env = base;
+        env.insert("PLAYERMIVO_TEST_HOLD", "1");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(program(), {});
+        return process.waitForStarted(timeoutMs) && nextLine(process) == QLatin1String("ready");
+    }
+    bool stopHolding()
+    {
+        process.closeWriteChannel();
+        return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
+    }
+    ~HoldingInstance()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(timeoutMs);
+        }
+    }
+};
+
+// Runs a later start to its end; its output and exit code.
+struct LaterStart
+{
+    QString output;
+    int exitCode = -1;
+    bool finished = false;
+};
+
+LaterStart runLater(const QProcessEnvironment &env, const QStringList &arguments,
+                    const QString &workingFolder = QString())
+{
+    QProcess process;
+    QProcessEnvironment withSeam = env;
+    withSeam.insert("PLAYERMIVO_TEST_CLOSE_BOX", "1");
+    process.setProcessEnvironment(withSeam);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program(), arguments);
+    LaterStart result;
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+    ZMVSingleApplication *app() const { return static_cast<ZMVSingleApplication *>(qApp); }
+
+private slots:
+    void firstStartPreparesFoldersAndSettings_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QVariant>("interfaceLanguage");
+        QTest::newRow("French system") << "fr_FR.UTF-8" << QVariant(0);
+        QTest::newRow("English system") << "en_GB.UTF-8" << QVariant(1);
+        QTest::newRow("German system: key left out") << "de_DE.UTF-8" << QVariant();
+    }
+    void firstStartPreparesFoldersAndSettings()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QVariant, interfaceLanguage);
+        const QString name = "first-" + locale.left(2);
+        QProcessEnvironment env = homeFor(name);
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+
+        HoldingInstance first;
+        QVERIFY(first.start(env));
+        QVERIFY(first.stopHolding());
+
+        const QString root = TestEnvironment::tmpDir() + "/" + name;
+        const QString data = root + "/data/Zelvane/PlayerMivo";
+        QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({ "en_GB", "fr_FR" }));
+        QVERIFY(QDir(data + "/fr_FR/cache").exists());
+        QVERIFY(QDir(data + "/en_GB/temp").exists());
+        QCOMPARE(QDir(root + "/home/Documents/PlayerMivo").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList({ "English", QString::fromUtf8("Fran\xc3\xa7" "ais") }));
+
+        QSettings settings(data + "/PlayerMivo.ini", QSettings::IniFormat);
+        QCOMPARE(settings.value("lastSelectedLang").toString(), QStringLiteral("0"));
+        QCOMPARE(settings.value("hasToUpdate").toString(), QStringLiteral("0"));
+        QVERIFY(settings.contains("updatePath"));
+        QCOMPARE(settings.contains("lastInterfaceLang"), interfaceLanguage.isValid());
+        if (interfaceLanguage.isValid())
+            QCOMPARE(settings.value("lastInterfaceLang").toInt(), interfaceLanguage.toInt());
+        // The instance released its key on the way out.
+        QVERIFY(QDir(root + "/run").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+    }
+
+    void laterStartForwardsItsArgument_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("received");
+        const QString folder = TestEnvironment::tmpDir() + QString::fromUtf8("/forward/\xc3\xa9t\xc3\xa9");
+        QTest::newRow("relative path, accents")
+            << QString::fromUtf8("cours/vid\xc3\xa9o 1.zel")
+            << "message:" + folder + QString::fromUtf8("/cours/vid\xc3\xa9o 1.zel");
+        QTest::newRow("absolute path") << "/srv/films/a.zel" << "message:/srv/films/a.zel";
+        QTest::newRow("link") << "mivo://download:42/" << "url:mivo:download:42";
+        QTest::newRow("link, slashes inside") << "mivo:download/:/7" << "url:mivo:download:7";
+        QTest::newRow("other letter case is no link")
+            << "MIVO:download:42" << "message:" + folder + "/MIVO:download:42";
+    }
+    void laterStartForwardsItsArgument()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, received);
+        const QProcessEnvironment env = homeFor("forward");
+        const QString folder = TestEnvironment::tmpDir() + QString::fromUtf8("/forward/\xc3\xa9t\xc3\xa9");
+        QDir().mkpath(folder);
+
+        HoldingInstance first;
+        QVERIFY(first.start(env));
+        const LaterStart later = runLater(env, { argument }, folder);
+        QVERIFY(later.finished);
+        QCOMPARE(later.exitCode, 0);
+        QCOMPARE(later.output, QString());   // nothing shown
+        QCOMPARE(nextLine(first.process), received);
+        QVERIFY(first.stopHolding());
+    }
+
+    void laterStartWithoutOneArgumentShowsTheBox_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no argument") << QStringList();
+        QTest::newRow("two arguments") << QStringList({ "/a.zel", "/b.zel" });
+    }
+    void laterStartWithoutOneArgumentShowsTheBox()
+    {
+        QFETCH(QStringList, arguments);
+        const QProcessEnvironment env = homeFor("box");
+        HoldingInstance first;
+        QVERIFY(first.start(env));
+        const LaterStart later = runLater(env, arguments);
+        QVERIFY(later.finished);
+        QCOMPARE(later.exitCode, 0);
+        QVERIFY2(later.output.startsWith(QStringLiteral("message-box:0:")), qPrintable(later.output));
+        // Nothing was forwarded: the next text the instance gets is this marker.
+        QCOMPARE(runLater(env, { "/marker.zel" }).exitCode, 0);
+        QCOMPARE(nextLine(first.process), QStringLiteral("message:/marker.zel"));
+        QVERIFY(first.stopHolding());
+    }
+
+    // "lastInterfaceLang" picks the translation that the box speaks.
+    void boxSpeaksTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QVariant>("interfaceLanguage");
+        QTest::addColumn<QString>("text");
+        const QString french = QString::fromUtf8("message-box:0:<b>Une instance du PlayerMivo est d\xc3\xa9j\xc3\xa0 lanc\xc3\xa9" "e !</b>");
+        const QString english = QStringLiteral("message-box:0:<b>PlayerMivo is already running!</b>");
+        QTest::newRow("English") << QVariant("1") << english;
+        QTest::newRow("French") << QVariant("0") << french;
+        QTest::newRow("absent") << QVariant() << french;
+        QTest::newRow("no such row") << QVariant("5") << french;
+        QTest::newRow("not a number") << QVariant("en") << french;
+    }
+    void boxSpeaksTheInterfaceLanguage()
+    {
+        QFETCH(QVariant, interfaceLanguage);
+        QFETCH(QString, text);
+        QProcessEnvironment env = homeFor("language");
+        env.insert("LC_ALL", "de_DE.UTF-8");   // no default written for this system language
+        HoldingInstance first;
+        QVERIFY(first.start(env));
+        {
+            QSettings settings(TestEnvironment::tmpDir() + "/language/data/Zelvane/PlayerMivo/PlayerMivo.ini",
+                               QSettings::IniFormat);
+            if (interfaceLanguage.isValid())
+                settings.setValue("lastInterfaceLang", interfaceLanguage);
+            else
+                settings.remove("lastInterfaceLang");
+        }
+        const LaterStart later = runLater(env, {});
+        QCOMPARE(later.exitCode, 0);
+        QCOMPARE(later.output, text);
+        QVERIFY(first.stopHolding());
+    }
+
+    void killedInstanceDoesNotBlock()
+    {
+        const QProcessEnvironment env = homeFor("killed");
+        {
+            HoldingInstance crashed;
+            QVERIFY(crashed.start(env));
+            crashed.process.kill();   // SIGKILL: the segment and the socket file stay behind
+            QVERIFY(crashed.process.waitForFinished(timeoutMs));
+        }
+        const QString run = TestEnvironment::tmpDir() + "/killed/run";
+        QCOMPARE(QDir(run).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 2);
+
+        // The next start takes the key over instead of talking to the dead one...
+        HoldingInstance next;
+        QVERIFY(next.start(env));
+        // ...and later starts reach it.
+        const LaterStart later = runLater(env, { "/after-crash.zel" });
+        QCOMPARE(later.exitCode, 0);
+        QCOMPARE(nextLine(next.process), QStringLiteral("message:/after-crash.zel"));
+        QVERIFY(next.stopHolding());
+    }
+
+    // The receiving side, in this process: exact bytes on the channel.
+    void receivedTexts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("link with slashes") << QByteArray("mivo://download:42/") << QString() << "mivo:download:42";
+        QTest::newRow("upper-case scheme") << QByteArray("Mivo://download:42/") << "Mivo://download:42/" << QString();
+        QTest::newRow("path keeps separators")
+            << QByteArray("C:\\Cours\\a/b.zel") << "C:\\Cours\\a/b.zel" << QString();
+        QTest::newRow("UTF-8") << QByteArray("/home/\xc3\xa9l\xc3\xa8ve/\xe2\x82\xac.zel")
+                               << QString::fromUtf8("/home/\xc3\xa9l\xc3\xa8ve/\xe2\x82\xac.zel") << QString();
+        QTest::newRow("stops at NUL") << QByteArray("/a.zel\0/b.zel", 13) << "/a.zel" << QString();
+    }
+    void receivedTexts()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(QString, url);
+        QVERIFY(!app()->isRunning());
+        QSignalSpy messages(app(), &ZMVSingleApplication::messageAvailable);
+        QSignalSpy urls(app(), &ZMVSingleApplication::urlAvailable);
+
+        QLocalSocket socket;
+        socket.connectToServer(app()->serverName(), QIODevice::WriteOnly);
+        QVERIFY(socket.waitForConnected(timeoutMs));
+        socket.write(bytes);
+        QVERIFY(socket.waitForBytesWritten(timeoutMs));
+        socket.disconnectFromServer();
+
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size() + urls.size(), 1, timeoutMs);
+        if (message.isNull()) {
+            QCOMPARE(urls.size(), 1);
+            QCOMPARE(urls.first().first().toUrl(), QUrl(url, QUrl::TolerantMode));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().first().toString(), message);
+        }
+    }
+
+    void silentConnectionIsIgnored()
+    {
+        QSignalSpy messages(app(), &ZMVSingleApplication::messageAvailable);
+        QSignalSpy urls(app(), &ZMVSingleApplication::urlAvailable);
+        QLocalSocket socket;
+        socket.connectToServer(app()->serverName());
+        QVERIFY(socket.waitForConnected(timeoutMs));
+        socket.disconnectFromServer();
+        // A real message afterwards is still received on its own.
+        QLocalSocket second;
+        second.connectToServer(app()->serverName(), QIODevice::WriteOnly);
+        QVERIFY(second.waitForConnected(timeoutMs));
+        second.write("/after.zel");
+        QVERIFY(second.waitForBytesWritten(timeoutMs));
+        second.disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, timeoutMs);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("/after.zel"));
+        QCOMPARE(urls.size(), 0);
+    }
+
+    void forwardedArgumentForm_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("link unchanged") << "mivo://x/../y" << "mivo://x/../y";
+        QTest::newRow("absolute, cleaned") << "/a/./b/../c.zel" << "/a/c.zel";
+        QTest::newRow("relative") << "c.zel" << QDir::currentPath() + "/c.zel";
+        QTest::newRow("empty") << "" << "";
+    }
+    void forwardedArgumentForm()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QCOMPARE(ZMVSingleApplication::forwardedArgument(argument), expected);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // This test's own instance, under its own key, receives the in-process cases.
+    ZMVSingleApplication app(argc, argv, QStringLiteral("tst_single_instance"));
+    TestSingleInstance test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_single_instance.moc"
