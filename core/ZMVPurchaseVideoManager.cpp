@@ -23,9 +23,9 @@ const int UpdateInterval = 30000;
 const int LongReplyLength = 150;
 // Longest hold of the database lock by one write transaction; other threads
 // (the window) get the lock between two transactions.
-const qint64 WriteBatchMs = 20;
+const qint64 WriteBatchMs = 15;
 // Pause after each write transaction, so that a waiting thread gets the lock.
-const unsigned long HandOverUs = 1000;
+const unsigned long HandOverUs = 2000;
 // Rows read by one statement while the stored library is loaded.
 const int LoadChunkRows = 1000;
 
