@@ -761,6 +761,11 @@ bool ZMVPurchaseVideoManager::processReply(QString &text)
     QElapsedTimer clock;
     clock.start();
 
+    if (m_outsideLoads.load() != m_seenLoads) {
+        m_seenLoads = m_outsideLoads.load();
+        m_elementIds.clear();
+        m_hashById.clear();
+    }
     // What the next reply is compared with stays as it was when this one is refused.
     const QHash<QByteArray, qint32> elementIds = m_elementIds;
     const QHash<qint32, QByteArray> hashById = m_hashById;
@@ -949,6 +954,10 @@ void ZMVPurchaseVideoManager::ensureIndexes()
 
 void ZMVPurchaseVideoManager::loadFromDatabase()
 {
+    // A library read from the tables lacks what only replies carry: courses
+    // of the next reply are then read afresh, not taken over.
+    if (QThread::currentThread() != this)
+        ++m_outsideLoads;
     ensureIndexes();
     const QString user = userId();
     QSqlDatabase db = threadDatabase();

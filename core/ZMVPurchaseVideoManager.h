@@ -164,4 +164,6 @@ private:
     QHash<qint32, QByteArray> m_hashById;
     QSet<qint32> m_reusedIds;
     QHash<qint32, QByteArray> m_written;
+    std::atomic<int> m_outsideLoads{0};   // loads of the library by other threads
+    int m_seenLoads = 0;
 };

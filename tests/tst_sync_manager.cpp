@@ -98,7 +98,7 @@ QJsonObject course(int id, const QString &title, const QJsonArray &files, int pr
     return QJsonObject{{"id", id}, {"pack", 1}, {"title", title}, {"price", price},
                        {"date", "2024-01-02 03:04:05"}, {"purchaseDate", "2024-02-03 04:05:06"},
                        {"auteurIDs", QJsonArray{1}}, {"softwareIDs", QJsonArray{3}},
-                       {"softwares", "Soft"}, {"files", files}};
+                       {"softwares", "Soft"}, {"preview_uri", "http://127.0.0.1/p.mp4"}, {"files", files}};
 }
 
 QByteArray reply(int stamp, const QJsonArray &purchases, const QString &credits = QStringLiteral("25"))
@@ -584,6 +584,14 @@ void TestSyncManager::unchangedCoursesKeepTheirState()
     QCOMPARE(count("videos", "fileId IN (11, 12)"), 2);
     QCOMPARE(manager()->purchases().value(1).files.value(11).alreadySeen, 0u);
     QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
+
+    // The library read again from the tables lacks what only replies carry;
+    // the next reply, even unchanged, brings it back.
+    ZMVPurchaseVideoManager::setUser(User);
+    QVERIFY(manager()->purchases().value(2).preview_uri.isEmpty());
+    synchronise(reply(13, {one, renamed}));
+    QCOMPARE(manager()->purchases().value(2).preview_uri, QStringLiteral("http://127.0.0.1/p.mp4"));
+    QVERIFY(manager()->purchases().value(2).commented);
 }
 
 void TestSyncManager::replyLayouts_data()
