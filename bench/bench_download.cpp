@@ -106,6 +106,29 @@ double curlOnce(const QString &url, const QString &file)
     return QFileInfo(file).size() == kFileSize ? seconds : -1;
 }
 
+// The longest gap between two ticks of a 10 ms timer while nothing else runs
+// (what the machine's own load costs), in ms beyond the interval.
+double idleStall(int milliseconds)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    clock.start();
+    ticker.start();
+    loop.exec();
+    return qMax(0.0, longest / 1e6 - 10.0);
+}
+
 // Three downloads at once, each driving a progress bar of a shown window;
 // returns the longest gap between two ticks of a 10 ms timer, in ms.
 double parallelStall(const QString &baseUrl, const QString &folder)
@@ -118,6 +141,7 @@ double parallelStall(const QString &baseUrl, const QString &folder)
         layout->addWidget(bars.last());
     }
     window.show();
+    QCoreApplication::processEvents();
 
     QList<ZMVDownloader *> downloaders;
     int done = 0;
@@ -199,7 +223,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_download: a download failed\n");
         return 1;
     }
+    const double idle = idleStall(3000);
     const double stall = parallelStall(base, dir.path());
+    std::printf("idle_gui_stall_ms=%.1f\n", idle);
 
     const double mb = kFileSize / (1024.0 * 1024.0);
     std::printf("downloader_mb_per_s=%.1f\n", mb / bestOwn);
