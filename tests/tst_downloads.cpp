@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "ZMVPageDownloads.h"
 #include "ZMVPaginationWidget.h"
 #include "ZMVPaths.h"
+#include "ZMVProgressBar.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVScrambler.h"
 
@@ -97,6 +99,9 @@ private slots:
     void failedTransfer();
     void failedAddressFreesSlot();
     void offlineStartsNothing();
+    void unannouncedLength();
+    void expandWhileDownloading();
+    void coursesOutsideTheLibrary();
     void pagesOfFifteen();
 
 private:
@@ -301,6 +306,7 @@ void TestDownloads::downloadAll()
     QCOMPARE(page->rows().size(), 7);
     QCOMPARE(page->badgeNumber(), 7);
     QVERIFY(page->findChild<QWidget *>("widgetNone")->isHidden());
+    QCOMPARE(page->findChild<QLayout *>("content")->count(), 7);
     const QList<ZMVDownloadWidget *> sorted = page->sortedRows();
     // Newest purchase first.
     for (int i = 1; i < sorted.size(); ++i)
@@ -517,6 +523,94 @@ void TestDownloads::offlineStartsNothing()
     QVERIFY(ZMVDownloadWidget::waitingRows().isEmpty());
     QCOMPARE(page->sortedRows().first()->buttonText(), QStringLiteral("Télécharger"));
     QCOMPARE(m_store.receivedRequests(QStringLiteral("playerFileUrl")).size(), 0);
+}
+
+void TestDownloads::unannouncedLength()
+{
+    // Without a Content-Length the transfer's own result decides: a complete
+    // chunked body is a complete file.
+    QVERIFY(m_store.fileFault(QStringLiteral("/files/video/1121.zel"), QStringLiteral("chunked"), 0));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(112);
+    row->clickDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 20000);
+    const ZMVVideoFile video = manager()->purchases().value(112).files.value(1121);
+    QFile file(video.ZMVPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), servedFile(1121));
+}
+
+void TestDownloads::expandWhileDownloading()
+{
+    // Course 119 has five videos; a slow transfer leaves time to expand it.
+    slowDownFiles(100000);
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(119);
+    row->clickDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(row->progressBar() && row->progressBar()->isVisibleTo(row), 20000);
+    const quint32 first = quint32(row->purchase().files.firstKey());
+    buttonOf(row, "expand")->click();
+    QCOMPARE(row->childRows().size(), 5);
+    QLayout *content = page->findChild<QLayout *>("content");
+    const int at = content->indexOf(row);
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(qobject_cast<ZMVDownloadWidget *>(content->itemAt(at + i)->widget()));
+    // The child row of the running video shows the same state.
+    ZMVDownloadWidget *mirror = row->childRows().value(first);
+    QVERIFY(mirror->progressBar());
+    QVERIFY(!mirror->buttonShown());
+    QTRY_VERIFY_WITH_TIMEOUT(mirror->isFinished(), 20000);
+    QVERIFY(!row->isFinished());
+
+    // The course row hands the next videos to their child rows and ends when
+    // the last one is in.
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 40000);
+    waitUntilIdle();
+    for (const ZMVVideoFile &video : manager()->purchases().value(119).files)
+        QCOMPARE(QFileInfo(video.ZMVPath).size(), qint64(servedFile(video.fileId).size()));
+    for (ZMVDownloadWidget *child : row->childRows())
+        QVERIFY(child->isFinished());
+    // The course is announced once, whoever fetched its videos.
+    const int courseAnnouncements = int(std::count_if(m_announced.begin(), m_announced.end(), [&](const Announcement &a) {
+        return a.text == row->purchase().title;
+    }));
+    QCOMPARE(courseAnnouncements, 1);
+}
+
+void TestDownloads::coursesOutsideTheLibrary()
+{
+    // A course the library does not hold (gone meanwhile), without software,
+    // with a title that is markup, and a course without any video.
+    ZMVPageDownloads *page = makePage();
+    ZMVPurchase unknown;
+    unknown.id = 999;
+    unknown.title = unknown.courseTitle = QStringLiteral("<b>Gras</b> & co");
+    ZMVVideoFile video;
+    video.fileId = 9991;
+    video.title = QStringLiteral("..");
+    unknown.files.insert(9991, video);
+    ZMVPurchase empty;
+    empty.id = 998;
+    empty.title = empty.courseTitle = QStringLiteral("Vide");
+
+    ZMVDownloadWidget unknownRow(page, nullptr, unknown);
+    ZMVDownloadWidget emptyRow(page, nullptr, empty);
+    unknownRow.clickDownload();
+    emptyRow.clickDownload();
+
+    // Nothing to fetch: finished, announced without click data.
+    QVERIFY(emptyRow.isFinished());
+    QCOMPARE(m_announced.size(), 1);
+    QCOMPARE(m_announced.first().softwareId, -1);
+    QCOMPARE(m_announced.first().videoId, -1);
+    buttonOf(&emptyRow, "button")->click();
+
+    // The service does not know the file: retry state, title shown as text.
+    QTRY_COMPARE_WITH_TIMEOUT(unknownRow.buttonText(), QStringLiteral("Relancer"), 20000);
+    QLabel *title = unknownRow.findChild<QLabel *>("title");
+    QVERIFY(title->text().contains(QStringLiteral("&lt;b&gt;Gras&lt;/b&gt; &amp; co")));
+    QCOMPARE(unknownRow.targetFile(), videoFolder() + QStringLiteral("/999 - bGrasb & co/9991 - 9991.zel"));
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
 }
 
 void TestDownloads::pagesOfFifteen()
