@@ -75,6 +75,12 @@ int main(int argc, char **argv)
     ZMVSingleApplication app(argc, argv, QString::fromLatin1(instanceKey));
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZMVMainWindow/Resources/icon.png")));
+    // The connectivity probe keeps one thread of the global pool for the whole
+    // session and the purchase manager's stopper may hold another; the toolkit
+    // runs its own short tasks (image conversions) on the same pool and waits
+    // for them, so a one- or two-core machine must still have room left.
+    if (QThreadPool::globalInstance()->maxThreadCount() < 4)
+        QThreadPool::globalInstance()->setMaxThreadCount(4);
 
     // Installed for the whole run; the configuration page finds it by name and
     // loads another file into it.
