@@ -31,6 +31,8 @@ ZMVPageHome::ZMVPageHome(QWidget *parent, Qt::WindowFlags f)
 
     ui->webView->setContextMenuPolicy(Qt::NoContextMenu);
     watchWheel(ui->webView);
+    // A shown view starts the web engine: it stays hidden until the first load.
+    ui->webView->hide();
 
     if (isOnline())
         loadContent(true);
@@ -80,13 +82,14 @@ bool ZMVPageHome::isOnline()
 }
 
 // The web engine starts with the first load: a page that stays offline never
-// starts it.
+// starts it (nor does the hidden view).
 void ZMVPageHome::createWebPage()
 {
     if (m_webPage)
         return;
     m_webPage = new ZMVHomeWebPage(this);
     ui->webView->setPage(m_webPage);
+    ui->webView->show();
     if (QWidget *proxy = ui->webView->focusProxy())
         watchWheel(proxy);
     for (QObject *child : ui->webView->children())

@@ -284,6 +284,8 @@ private slots:
         page.show();
         QVERIFY(!notice(&page)->isHidden());
         QVERIFY(page.findChild<ZMVLoadingFrame *>()->isHidden());
+        // The view stays hidden, so the web engine does not even start.
+        QVERIFY(view(&page)->isHidden());
         page.refresh();
         QVERIFY(homeRequests().isEmpty());
         const QRect panel = notice(&page)->geometry();
