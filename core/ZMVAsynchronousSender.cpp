@@ -85,8 +85,14 @@ void ZMVAsynchronousSender::enqueue(const QString &address, const QVariantMap &f
 
 void ZMVAsynchronousSender::flush()
 {
-    if (g_instance)
-        g_instance->sendNextIfIdle();
+    if (!g_instance)
+        return;
+    // Entries whose post failed while offline left the queue in memory but
+    // stay stored: take them back when the connection returns, so a single
+    // failed message does not wait for the next one or the next start.
+    if (isIdle(g_instance->m_current))
+        g_instance->loadQueue();
+    g_instance->sendNextIfIdle();
 }
 
 void ZMVAsynchronousSender::sendNextIfIdle()

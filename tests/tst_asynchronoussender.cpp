@@ -163,6 +163,24 @@ private slots:
         QCOMPARE(server->requestCount(), 2);
     }
 
+    void aLoneFailedEntryGoesOutWhenTheConnectionReturns()
+    {
+        signIn("U1", "alice");
+        ZMVAsynchronousSender *sender = ZMVAsynchronousSender::instance();
+        QVERIFY(sender);
+
+        // Offline: the only entry fails and leaves the queue in memory.
+        ZMVAsynchronousSender::enqueue(address(), {{"id", "A"}});
+        QTRY_VERIFY(!sender->isSending());
+        QCOMPARE(sender->queuedCount(), 0);
+        QCOMPARE(rows().size(), 1);
+
+        serviceUp();
+        ZMVAsynchronousSender::flush();
+        QTRY_COMPARE(rows().size(), 0);
+        QCOMPARE(postedIds(), QStringList({"A"}));
+    }
+
     void rowLeavesOnlyOn200_data()
     {
         QTest::addColumn<int>("status");
