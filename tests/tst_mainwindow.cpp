@@ -12,6 +12,8 @@
 #include "ZMVMainWindow.h"
 #include "ZMVPageDetailSoftware.h"
 #include "ZMVPagePlayer.h"
+#include "ZMVVideoPlayer.h"
+#include "TestEnvironment.h"
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
@@ -316,10 +318,13 @@ private slots:
 
         // Playing: leaving pauses it.
         w->changePage("player", true);
+        player()->videoPlayer()->openFile(TestEnvironment::buildDir() + "/tests/media/clip.zel", 320, 240);
         player()->onPlayClicked();
+        // Pausable once it really plays.
+        QTRY_VERIFY(player()->videoPlayer()->mediaInfo().time > 0);
         QCOMPARE(player()->videoState(), 0);
         w->changePage("news", true);
-        QVERIFY(player()->videoState() != 0);
+        QTRY_COMPARE(player()->videoState(), 1);
     }
 
     void taskBarFollowsPlayerPage()
