@@ -19,7 +19,8 @@ ZMVPageDetailSoftware::~ZMVPageDetailSoftware()
 QString ZMVPageDetailSoftware::title()
 {
     // The software's name, through the translator.
-    return QString();
+    const QString name = ZMVPurchaseVideoManager::instance()->softwares().value(qint32(m_softwareId)).name;
+    return name.isEmpty() ? name : tr(name.toUtf8().constData());
 }
 
 QString ZMVPageDetailSoftware::key()
