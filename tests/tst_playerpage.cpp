@@ -148,8 +148,8 @@ class TestPlayerPage : public QObject
         exec("INSERT INTO configurations (volume) VALUES (37)");
         exec("INSERT INTO users (login, id_zel_user, id_configuration, credits) VALUES ('ann', ?, "
              "(SELECT max(rowid) FROM configurations), '3')", {User});
+        // The previous manager goes to its stopper; the next one reads the rows above.
         ZMVPurchaseVideoManager::destroyInstance();
-        QThreadPool::globalInstance()->waitForDone();
         ZMVPurchaseVideoManager::setUser(User);
     }
 
@@ -625,14 +625,20 @@ private slots:
         auto *total = preview.findChild<QLabel *>("total");
         auto *play = preview.findChild<QPushButton *>("play");
         auto *pause = preview.findChild<QPushButton *>("pause");
+        // The buttons follow the slots (no media yet: the player ignores them).
+        preview.pause();
+        QVERIFY(!play->isHidden() && pause->isHidden());
+        preview.play();
+        QVERIFY(play->isHidden() && !pause->isHidden());
+        QMetaObject::invokeMethod(&preview, "finished");
+        QVERIFY(!play->isHidden() && pause->isHidden());
+
         bool shown = false;
         QTimer::singleShot(0, [&] {
             // Whatever happens here, the popup closes.
             auto closer = qScopeGuard([&] { preview.closeWithCancel(); });
             QTRY_VERIFY_WITH_TIMEOUT(files.requestCount() > 0, 5000);
             QVERIFY(preview.isVisible());
-            QVERIFY(play->isHidden());
-            QVERIFY(!pause->isHidden());
             shown = true;
         });
         preview.playUrl(files.url("/preview/10.mp4"), 320, 240);
