@@ -2,6 +2,9 @@
 #include "ui_ZMVPageDetailSoftware.h"
 #include "ZMVPurchaseVideoManager.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 ZMVPageDetailSoftware::ZMVPageDetailSoftware(QWidget *parent, Qt::WindowFlags f)
     : QWidget(parent, f), ui(new Ui::ZMVPageDetailSoftware), m_parentPage(parent)
 {
@@ -47,4 +50,23 @@ void ZMVPageDetailSoftware::setSoftware(uint softwareId)
 uint ZMVPageDetailSoftware::softwareId() const
 {
     return m_softwareId;
+}
+
+void ZMVPageDetailSoftware::playlist(QList<QVariant> &courseIds, QList<QVariant> &videoIds)
+{
+    // Until the page lists its rows: the software's courses in id order, each
+    // course's videos in their order.
+    const QMap<qint32, ZMVPurchase> purchases = ZMVPurchaseVideoManager::instance()->purchases();
+    for (const ZMVPurchase &course : purchases) {
+        if (!course.softwareIDs.contains(m_softwareId))
+            continue;
+        QList<ZMVVideoFile> videos = course.files.values();
+        std::stable_sort(videos.begin(), videos.end(), ZMVVideoFile::orderLessThan);
+        for (const ZMVVideoFile &video : std::as_const(videos)) {
+            if (video.hidden || video.ZMVPath.isEmpty() || !QFileInfo(video.ZMVPath).isFile())
+                continue;
+            courseIds.append(QVariant(uint(course.id)));
+            videoIds.append(QVariant(uint(video.fileId)));
+        }
+    }
 }

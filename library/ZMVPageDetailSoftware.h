@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QVariant>
 #include <QWidget>
 #include "IZMVPage.h"
 
@@ -17,6 +19,9 @@ public:
     void setParentPage(QWidget *parent);
     void setSoftware(uint softwareId);
     uint softwareId() const;
+    // The player's playlist: for each listed video whose file exists, its
+    // course id and its file id are appended, in display order.
+    void playlist(QList<QVariant> &courseIds, QList<QVariant> &videoIds);
 
 public slots:
     QString title() override;

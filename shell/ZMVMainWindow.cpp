@@ -12,6 +12,11 @@
 #include "ZMVNotificationManager.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
+#include "ZMVSignetManager.h"
+#include "ZMVSignetWidget.h"
+#include "ZMVVideoPlayer.h"
+#include "ZMVVideoSeeker.h"
+#include "ZMVVideoVolumeSlider.h"
 
 #include "ZMVPageConfiguration.h"
 #include "ZMVPageContact.h"
@@ -104,6 +109,11 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     m_minimumSize = minimumSize();
 
     m_infobulle = new ZMVInfobulle(QString(), this);
+    m_volumeSlider = new ZMVVideoVolumeSlider(this);
+    m_seeker = new ZMVVideoSeeker(this);
+    ui->layoutPosition->insertWidget(1, m_seeker);
+    ui->layoutVolume->insertWidget(1, m_volumeSlider);
+    m_signets = new ZMVSignetManager;
 
     m_opacityTimer = new QTimer(this);
     setWindowOpacity(0.0);
@@ -200,6 +210,8 @@ ZMVMainWindow::~ZMVMainWindow()
     m_probe = nullptr;
     clearSignedInLogin();
     ZMVHTTPRequest::clearCredentials();
+    delete m_signets;
+    m_signets = nullptr;
     delete ui;
     if (s_instance == this)
         s_instance = nullptr;
@@ -283,6 +295,21 @@ double ZMVMainWindow::fadeOpacity() const
     return m_opacity;
 }
 
+ZMVVideoSeeker *ZMVMainWindow::seeker() const
+{
+    return m_seeker;
+}
+
+ZMVVideoVolumeSlider *ZMVMainWindow::volumeSlider() const
+{
+    return m_volumeSlider;
+}
+
+ZMVSignetManager *ZMVMainWindow::signetManager() const
+{
+    return m_signets;
+}
+
 void ZMVMainWindow::refreshCurrentPage()
 {
     if (IZMVPage *page = dynamic_cast<IZMVPage *>(currentPage()))
@@ -314,7 +341,24 @@ void ZMVMainWindow::insertPageInMap(QString key)
     } else if (key == QLatin1String("player")) {
         page = newPage<ZMVPagePlayer>(this);
         auto *player = static_cast<ZMVPagePlayer *>(page);
+        // The task-bar controls belong to the player page from now on.
+        player->setPlayButton(ui->buttonPlay);
+        player->setPauseButton(ui->buttonPause);
+        player->setPreviousButton(ui->buttonPrevious);
+        player->setNextButton(ui->buttonNext);
+        player->setMuteButton(ui->volumeLess);
+        player->setVolumeSlider(m_volumeSlider);
+        player->setSeeker(m_seeker);
+        player->setTotalTimeLabel(ui->labelPositionEnd);
+        player->setCurrentTimeLabel(ui->labelPositionStart);
+        player->setLinkButton(ui->buttonLink);
+        player->setCommentButton(ui->buttonComment);
+        player->setSignetButton(ui->buttonSignet);
+        player->videoPlayer()->setSeeker(m_seeker);
+        player->videoPlayer()->setVolumeSlider(m_volumeSlider);
+        player->loadVolume();
         connect(player, &ZMVPagePlayer::needToUpdateArianne, this, &ZMVMainWindow::needToUpdateAriannePlayer);
+        connect(player, &ZMVPagePlayer::needToReloadSignets, this, &ZMVMainWindow::reloadSignets);
         connect(player, &ZMVPagePlayer::onDoubleClick, this, &ZMVMainWindow::onDoubleClickPlayer);
     } else if (key == QLatin1String("downloads")) {
         page = newPage<ZMVPageDownloads>(this);
@@ -917,10 +961,17 @@ void ZMVMainWindow::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QDialog::resizeEvent(event);
-    if (width() < 750)
+    if (m_signets)
+        m_signets->updatePositions();
+    if (width() < 750) {
         hidePlayerButtons(true);
-    else if (m_currentKey == QLatin1String("player"))
+        if (m_signets)
+            m_signets->setAllHidden(true);
+    } else if (m_currentKey == QLatin1String("player")) {
         hidePlayerButtons(false);
+        if (m_signets)
+            m_signets->setAllHidden(false);
+    }
     const bool tall = height() >= 580;
     for (QWidget *title : {ui->labelBibliotheque, ui->labelBoutique, ui->labelCompte, ui->labelReseaux})
         title->setVisible(tall);
@@ -1058,7 +1109,8 @@ void ZMVMainWindow::hideControls(bool val)
                              static_cast<QWidget *>(ui->labelPositionEnd),
                              static_cast<QWidget *>(ui->labelPositionStart),
                              static_cast<QWidget *>(ui->buttonPrevious), static_cast<QWidget *>(ui->buttonNext),
-                             ui->separateurTaskbar2, ui->separateurTaskbar})
+                             ui->separateurTaskbar2, ui->separateurTaskbar,
+                             static_cast<QWidget *>(m_seeker), static_cast<QWidget *>(m_volumeSlider)})
         control->setVisible(!val);
 
     ui->buttonFullscreen->hide();
@@ -1078,6 +1130,7 @@ void ZMVMainWindow::hideControls(bool val)
         else
             ui->buttonPlay->show();
     }
+    m_signets->setAllHidden(val);
 }
 
 void ZMVMainWindow::hidePlayerButtons(bool yes)
@@ -1126,7 +1179,10 @@ bool ZMVMainWindow::eventFilter(QObject *object, QEvent *event)
     };
     QWidget *widget = qobject_cast<QWidget *>(object);
     const char *text = nullptr;
-    if (widget) {
+    ZMVSignetWidget *marker = nullptr;
+    if (m_currentKey == QLatin1String("player") && m_signets->contains(object))
+        marker = qobject_cast<ZMVSignetWidget *>(object);
+    if (widget && !marker) {
         for (const auto &entry : texts) {
             if (object->objectName() == QLatin1String(entry.first)
                 && widget->window() == this) {
@@ -1135,14 +1191,14 @@ bool ZMVMainWindow::eventFilter(QObject *object, QEvent *event)
             }
         }
     }
-    if (!text)
+    if (!text && !marker)
         return false;
 
     if (type == QEvent::Enter && widget->isEnabled()) {
         const QPoint x = widget->mapToGlobal(QPoint(0, 0));
         const QPoint y = ui->widgetTaskBar->mapToGlobal(QPoint(0, 0));
         m_infobulle->move(x.x(), y.y() - 24);
-        m_infobulle->setText(tr(text));
+        m_infobulle->setText(marker ? marker->name() : tr(text));
         m_infobulle->show();
         return true;
     }
@@ -1151,4 +1207,36 @@ bool ZMVMainWindow::eventFilter(QObject *object, QEvent *event)
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+void ZMVMainWindow::onClickSignet(QString text, QTime time)
+{
+    if (text.isEmpty())
+        return;
+    auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first);
+    if (!player)
+        return;
+    m_signets->setVideoId(player->currentVideoId());
+    auto *marker = new ZMVSignetWidget(m_signets, player->videoPlayer(), m_seeker, ui->widgetTaskBar);
+    const qint64 position = qint64(time.hour()) * 3600000 + qint64(time.minute()) * 60000
+                            + qint64(time.second()) * 1000;
+    marker->setPosition(position);
+    marker->setName(QStringLiteral("<b>") + secondsToDate(uint(position / 1000)) + QStringLiteral(" </b> ")
+                    + text);
+    marker->updatePosition();
+    marker->show();
+    m_signets->addSignet(marker);
+}
+
+void ZMVMainWindow::reloadSignets()
+{
+    auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first);
+    if (player && player->isPlayable()) {
+        m_signets->setVideoId(player->currentVideoId());
+        m_signets->reload(player->videoPlayer(), m_seeker, ui->widgetTaskBar);
+    } else {
+        m_signets->setAllHidden(true);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -18,6 +19,9 @@ class QSizeGrip;
 class QTimer;
 class ZMVConnectionStateManager;
 class ZMVInfobulle;
+class ZMVSignetManager;
+class ZMVVideoSeeker;
+class ZMVVideoVolumeSlider;
 
 // The program's main window: a frameless, translucent dialog that shows one
 // page at a time, with the left menu, the breadcrumb, the user line and the
@@ -61,10 +65,15 @@ public:
     bool maximizedFlag() const;
     // Opacity of the fade as computed (the window system rounds its own copy).
     double fadeOpacity() const;
+    // The task bar's seek bar and volume slider, and the bookmark markers' store.
+    ZMVVideoSeeker *seeker() const;
+    ZMVVideoVolumeSlider *volumeSlider() const;
+    ZMVSignetManager *signetManager() const;
 
 public slots:
     void onNewMessageFromInstance(QString message);
     void onNewUrlFromInstance(QUrl url);
+    void onClickSignet(QString text, QTime time);
     void onClose();
     void onFullScreenClicked();
     void toggleViewMode(uint mode);
@@ -88,6 +97,7 @@ private slots:
     void onClickLogo();
     void onSessionExpired();
     void onDoubleClickPlayer();
+    void reloadSignets();
     void recenterWindow();
     bool eventFilter(QObject *object, QEvent *event) override;
     void onSearchPressed();
@@ -147,6 +157,9 @@ private:
     int m_historyIndex = 0;
 
     ZMVInfobulle *m_infobulle = nullptr;
+    ZMVVideoSeeker *m_seeker = nullptr;
+    ZMVVideoVolumeSlider *m_volumeSlider = nullptr;
+    ZMVSignetManager *m_signets = nullptr;
     bool m_dragging = false;
     int m_viewMode = Normal;
     bool m_databaseUpdated = false;

@@ -19,6 +19,8 @@
 #include "ZMVMainWindow.h"
 #include "ZMVPageDetailSoftware.h"
 #include "ZMVPagePlayer.h"
+#include "ZMVVideoPlayer.h"
+#include "TestEnvironment.h"
 #include "ZMVPaths.h"
 #include "ZMVDialog.h"
 #include "ZMVPurchaseVideoManager.h"
@@ -341,10 +343,13 @@ private slots:
 
         // Playing: leaving pauses it.
         w->changePage("player", true);
+        player()->videoPlayer()->openFile(TestEnvironment::buildDir() + "/tests/media/clip.zel", 320, 240);
         player()->onPlayClicked();
+        // Pausable once it really plays.
+        QTRY_VERIFY(player()->videoPlayer()->mediaInfo().time > 0);
         QCOMPARE(player()->videoState(), 0);
         w->changePage("news", true);
-        QVERIFY(player()->videoState() != 0);
+        QTRY_COMPARE(player()->videoState(), 1);
     }
 
     void taskBarFollowsPlayerPage()
@@ -586,10 +591,13 @@ private slots:
         QTest::keyClick(w, Qt::Key_Space);
         QCOMPARE(player()->videoState(), before);
         w->changePage("player", true);
+        player()->videoPlayer()->openFile(TestEnvironment::buildDir() + "/tests/media/clip.zel", 320, 240);
         QTest::keyClick(w, Qt::Key_Space);
+        // Pausable once it really plays.
+        QTRY_VERIFY(player()->videoPlayer()->mediaInfo().time > 0);
         QCOMPARE(player()->videoState(), 0);
         QTest::keyClick(w, Qt::Key_Space);
-        QVERIFY(player()->videoState() != 0);
+        QTRY_COMPARE(player()->videoState(), 1);
     }
 
     void fadeTakesTwentySteps()
