@@ -220,9 +220,10 @@ void createTables()
 QSqlQuery execIfOpen(const QString &sql)
 {
     QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
-        return QSqlQuery(QSqlDatabase());
-    QSqlQuery query(threadDatabase());
+    const QSqlDatabase db = threadDatabase();
+    if (!g_open || !db.isValid())
+        return QSqlQuery(QSqlDatabase());   // bound to no open file, never executed
+    QSqlQuery query(db);
     query.exec(sql);
     return query;
 }

@@ -20,19 +20,11 @@
 #include "ZMVMessageBox.h"
 #include "ZMVPaths.h"
 #include "ZMVSingleApplication.h"
+#include "ZMVUpdateInstaller.h"
 
-#if __has_include("ZMVAuthentificationDialog.h")
 #include "ZMVAuthentificationDialog.h"
-#define ZMV_HAS_SIGN_IN 1
-#endif
-#if __has_include("ZMVMainWindow.h")
 #include "ZMVMainWindow.h"
-#define ZMV_HAS_MAIN_WINDOW 1
-#endif
-#if __has_include("ZMVVideoImportDialog.h")
 #include "ZMVVideoImportDialog.h"
-#define ZMV_HAS_IMPORT 1
-#endif
 
 // Xlib must be told before anything (Qt's xcb, libVLC) touches it from threads.
 // Declared here rather than through <X11/Xlib.h>, whose macros clash with Qt's names.
@@ -40,11 +32,11 @@ extern "C" int XInitThreads(void);
 
 static const char instanceKey[] = "~Lwomigc~JtppndAaou~";
 
-// Starting a downloaded installer needs the publisher's signature check of the
-// self-update; without it nothing is started, and the update stays recorded
-// ("hasToUpdate", "updatePath") for the configuration page to offer again.
+// Starts the installer that the self-update recorded: the settings are cleared
+// first, and nothing starts unless the publisher's signature still accepts the file.
 static void launchUpdateInstaller()
 {
+    ZMVUpdateInstaller::launchRecorded();
 }
 
 static void printLine(const QString &line)
@@ -83,9 +75,17 @@ int main(int argc, char **argv)
     ZMVSingleApplication app(argc, argv, QString::fromLatin1(instanceKey));
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZMVMainWindow/Resources/icon.png")));
+    // The connectivity probe keeps one thread of the global pool for the whole
+    // session and the purchase manager's stopper may hold another; the toolkit
+    // runs its own short tasks (image conversions) on the same pool and waits
+    // for them, so a one- or two-core machine must still have room left.
+    if (QThreadPool::globalInstance()->maxThreadCount() < 4)
+        QThreadPool::globalInstance()->setMaxThreadCount(4);
 
-    // Installed for the whole run; the configuration page loads another file into it.
-    QTranslator *translator = new QTranslator;
+    // Installed for the whole run; the configuration page finds it by name and
+    // loads another file into it.
+    QTranslator *translator = new QTranslator(&app);
+    translator->setObjectName(QStringLiteral("interfaceTranslator"));
     initFoldersAndSettings();
     const int interface = storedInterfaceLanguage();
     QCoreApplication::removeTranslator(translator);
@@ -120,14 +120,11 @@ int main(int argc, char **argv)
     }
 
     bool installOnExit = false;
-#ifdef ZMV_HAS_SIGN_IN
     ZMVAuthentificationDialog *signIn = nullptr;
-#endif
 
     if (qEnvironmentVariableIsSet("PLAYERMIVO_TEST_HOLD")) {
         holdForTests(app);
     } else {
-#ifdef ZMV_HAS_SIGN_IN
         for (;;) {
             delete signIn;
             signIn = new ZMVAuthentificationDialog(nullptr, Qt::FramelessWindowHint);
@@ -136,7 +133,6 @@ int main(int argc, char **argv)
             if (!signIn->isAuthenticated())
                 break;
 
-#ifdef ZMV_HAS_IMPORT
             if (!ZMVVideoImportDialog::alreadyImported()) {
                 ZMVVideoImportDialog importer(nullptr, Qt::FramelessWindowHint);
                 if (importer.hasDataToImport()) {
@@ -144,15 +140,13 @@ int main(int argc, char **argv)
                     importer.exec();
                 }
             }
-#endif
 
-#ifdef ZMV_HAS_MAIN_WINDOW
             ZMVMainWindow::create(signIn->isOnline(), nullptr, Qt::FramelessWindowHint);
             ZMVMainWindow *window = ZMVMainWindow::instance();
             const QMetaObject::Connection messages = QObject::connect(
-                &app, SIGNAL(messageAvailable(QString)), window, SLOT(onNewMessageFromInstance(QString)));
+                &app, &ZMVSingleApplication::messageAvailable, window, &ZMVMainWindow::onNewMessageFromInstance);
             const QMetaObject::Connection links = QObject::connect(
-                &app, SIGNAL(urlAvailable(QUrl)), window, SLOT(onNewUrlFromInstance(QUrl)));
+                &app, &ZMVSingleApplication::urlAvailable, window, &ZMVMainWindow::onNewUrlFromInstance);
             window->show();
             window->fade(true);
             if (arguments.size() >= 2) {
@@ -171,18 +165,14 @@ int main(int argc, char **argv)
             ZMVMainWindow::deleteInstance();
             if (signedOut)
                 continue;
-#endif
             break;
         }
-#endif
     }
 
     closeDatabase();
     QThreadPool::globalInstance()->waitForDone();
     if (installOnExit)
         launchUpdateInstaller();
-#ifdef ZMV_HAS_SIGN_IN
     delete signIn;
-#endif
     return 0;
 }

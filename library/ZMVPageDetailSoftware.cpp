@@ -1,5 +1,6 @@
 #include "ZMVPageDetailSoftware.h"
 #include "ui_ZMVPageDetailSoftware.h"
+#include "ZMVPurchaseVideoManager.h"
 
 ZMVPageDetailSoftware::ZMVPageDetailSoftware(QWidget *parent, Qt::WindowFlags f)
     : QWidget(parent, f), ui(new Ui::ZMVPageDetailSoftware), m_parentPage(parent)
@@ -15,7 +16,8 @@ ZMVPageDetailSoftware::~ZMVPageDetailSoftware()
 QString ZMVPageDetailSoftware::title()
 {
     // The software's name, through the translator.
-    return QString();
+    const QString name = ZMVPurchaseVideoManager::instance()->softwares().value(qint32(m_softwareId)).name;
+    return name.isEmpty() ? name : tr(name.toUtf8().constData());
 }
 
 QString ZMVPageDetailSoftware::key()

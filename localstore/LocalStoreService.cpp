@@ -341,22 +341,22 @@ void LocalStoreService::handle(const QHttpServerRequest &request, QHttpServerRes
 
 LocalStoreService::Reply LocalStoreService::api(const QString &endpoint, Call &call)
 {
-    struct Spec { const char *name; const char *method; int account; };   // account: 0 no, 1 optional, 2 needed
-    static const Spec specs[] = {
+    struct EndpointRule { const char *name; const char *method; int account; };   // account: 0 no, 1 optional, 2 needed
+    static const EndpointRule rules[] = {
         {"playerAuthenticate", "GET", 2}, {"playerRegister", "POST", 0}, {"playerUserPurchases", "GET", 2},
         {"playerFileUrl", "GET", 2},      {"playerComment", "POST", 2},  {"playersoftEmailSub", "POST", 2},
         {"playerSupport", "POST", 2},     {"playerListMivo", "GET", 1},  {"playerFave", "POST", 2},
         {"playerSearch", "POST", 1},      {"playerBuy", "GET", 2},       {"playerFaq", "GET", 1},
         {"playerVersion", "GET", 1},
     };
-    const Spec *spec = nullptr;
-    for (const Spec &s : specs)
+    const EndpointRule *rule = nullptr;
+    for (const EndpointRule &s : rules)
         if (endpoint == QLatin1String(s.name))
-            spec = &s;
-    if (!spec)
+            rule = &s;
+    if (!rule)
         return error(404, "unknown endpoint");
-    if (call.method != QLatin1String(spec->method))
-        return error(405, QString("%1 expects %2").arg(endpoint, QLatin1String(spec->method)));
+    if (call.method != QLatin1String(rule->method))
+        return error(405, QString("%1 expects %2").arg(endpoint, QLatin1String(rule->method)));
     if (call.query.value("apikey") != m_options.apiKey)
         return error(403, "invalid API key");
     call.locale = call.query.value("locale");
@@ -364,7 +364,7 @@ LocalStoreService::Reply LocalStoreService::api(const QString &endpoint, Call &c
         return error(503, "this store language is not served");
     call.lang = call.locale == "en_GB" ? "en" : "fr";
 
-    if (spec->account > 0 && (call.hasAuth || spec->account == 2)) {
+    if (rule->account > 0 && (call.hasAuth || rule->account == 2)) {
         if (call.hasAuth && !call.login.isEmpty()) {
             const LocalStoreData::Account a = m_data.accountByLogin(call.login);
             if (a.isValid() && m_data.checkPassword(a.id, call.password))
