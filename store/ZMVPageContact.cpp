@@ -1,10 +1,40 @@
 #include "ZMVPageContact.h"
+#include "ui_UISentMessageDialog.h"
 #include "ui_ZMVPageContact.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include "ZMVAsynchronousSender.h"
+#include "ZMVDatabase.h"
+#include "ZMVDialog.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVScrambler.h"
+
+namespace {
+const char *const clientVersion = "2.0.9.1";
+
+// The word of a Windows version in the support's configuration text.
+QString windowsVersionWord(const QString &productVersion)
+{
+    static const QStringList known = { QStringLiteral("NT"), QStringLiteral("2000"), QStringLiteral("XP"),
+                                       QStringLiteral("2003"), QStringLiteral("Vista"), QStringLiteral("7"),
+                                       QStringLiteral("8") };
+    return known.contains(productVersion) ? productVersion : QString();
+}
+} // namespace
 
 ZMVPageContact::ZMVPageContact(QWidget *parent, Qt::WindowFlags f)
     : QWidget(parent, f), ui(new Ui::ZMVPageContact), m_parentPage(parent)
 {
     ui->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground, true);
+    ui->title_2->setText(tr("Tel. : ") + serviceSetting(QStringLiteral("supportPhone")).toString());
+    connect(ui->button, &QPushButton::clicked, this, &ZMVPageContact::onClickSend);
 }
 
 ZMVPageContact::~ZMVPageContact()
@@ -34,4 +64,73 @@ void ZMVPageContact::refresh()
 void ZMVPageContact::setParentPage(QWidget *parent)
 {
     m_parentPage = parent;
+}
+
+void ZMVPageContact::appendWindowsConfig(QString &config)
+{
+    config += QStringLiteral(" / OS: Windows ") + windowsVersionWord(QSysInfo::productVersion());
+}
+
+void ZMVPageContact::appendMacConfig(QString &config)
+{
+    config += QStringLiteral(" / OS: ") + QSysInfo::prettyProductName();
+}
+
+// Other systems: their own name and version, e.g. "Debian GNU/Linux 12 (bookworm)".
+void ZMVPageContact::appendLinuxConfig(QString &config)
+{
+    config += QStringLiteral(" / OS: ") + QSysInfo::prettyProductName();
+}
+
+QString ZMVPageContact::clientConfig()
+{
+    QString config = QStringLiteral("DesktopPlayer: v") + QLatin1String(clientVersion);
+    const QString type = QSysInfo::productType();
+    if (type == QLatin1String("windows"))
+        appendWindowsConfig(config);
+    else if (type == QLatin1String("macos") || type == QLatin1String("osx"))
+        appendMacConfig(config);
+    else
+        appendLinuxConfig(config);
+    return config;
+}
+
+QVariantMap ZMVPageContact::messageFields(const QString &message)
+{
+    const QString userId = ZMVPurchaseVideoManager::currentUserId();
+    QString email;
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        query.prepare(QStringLiteral("SELECT email FROM `users` WHERE id_zel_user = :id"));
+        query.bindValue(QStringLiteral(":id"), userId);
+        if (query.exec() && query.next())
+            email = query.value(0).toString();
+    }
+    QVariantMap fields;
+    fields.insert(QStringLiteral("user_id"), unscrambleText(userId));
+    fields.insert(QStringLiteral("message"), message.trimmed());
+    fields.insert(QStringLiteral("email"), email);
+    fields.insert(QStringLiteral("config"), clientConfig());
+    fields.insert(QStringLiteral("timestamp"), QDateTime::currentMSecsSinceEpoch() / 1000);
+    return fields;
+}
+
+void ZMVPageContact::onClickSend()
+{
+    const QString message = ui->message->toPlainText().trimmed();
+    if (message.isEmpty())
+        return;
+
+    ZMVAsynchronousSender::enqueue(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerSupport")),
+                                   messageFields(message));
+    ui->message->clear();
+
+    ZMVDialog dialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setBackgroundWidget(ZMVMainWindow::instance());
+    auto *content = new QWidget;
+    Ui::UISentMessageDialog form;
+    form.setupUi(content);
+    dialog.addWidget(content);
+    dialog.showDialog(false, true);
 }

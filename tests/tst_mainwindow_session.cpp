@@ -77,6 +77,9 @@ private slots:
         QThreadPool::globalInstance()->setMaxThreadCount(64);
         ZMVAuthentificationDialog::setCapsLockProvider([] { return false; });
         QVERIFY(store.start());
+        // The window's update check at the end of its fade-in would otherwise
+        // offer the service's newer version in a modal popup.
+        QVERIFY(store.setVersionNumber(12));
         QVERIFY(store.writeClientSettings());
         initFoldersAndSettings();
     }
