@@ -296,14 +296,13 @@ QString ZMVPageDownloads::ageText(qint64 stamp, qint64 now)
     if (age >= 172800)
         return local.toString(QStringLiteral("dd/MM/yy"));
     if (age >= 86400)
-        return tr("hier à ") + QString::number(local.time().hour()) + QLatin1Char(':')
-               + QString::number(local.time().minute());
+        return tr("hier à %1:%2").arg(local.time().hour()).arg(local.time().minute());
     if (age >= 7200)
-        return tr("il y a ") + QString::number(age / 3600) + tr(" heures");
+        return tr("il y a %1 heures").arg(age / 3600);
     if (age >= 3600)
         return tr("il y a 1 heure");
     if (age >= 120)
-        return tr("il y a ") + QString::number(age / 60) + tr(" minutes");
+        return tr("il y a %1 minutes").arg(age / 60);
     if (age >= 60)
         return tr("il y a 1 minute");
     if (age >= 30)

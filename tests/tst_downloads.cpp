@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -100,6 +101,7 @@ private slots:
     void failedAddressFreesSlot();
     void offlineStartsNothing();
     void unannouncedLength();
+    void sortBySoftware();
     void expandWhileDownloading();
     void coursesOutsideTheLibrary();
     void pagesOfFifteen();
@@ -538,6 +540,32 @@ void TestDownloads::unannouncedLength()
     QFile file(video.ZMVPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), servedFile(1121));
+}
+
+void TestDownloads::sortBySoftware()
+{
+    ZMVPageDownloads *page = makePage();
+    const auto softwares = manager()->softwares();
+    auto names = [&] {
+        QStringList list;
+        for (ZMVDownloadWidget *row : page->sortedRows())
+            list << softwares.value(qint32(row->purchase().softwareIDs.first())).name.toLower();
+        return list;
+    };
+    QTest::mouseClick(page->findChild<QRadioButton *>("softwareAsc"), Qt::LeftButton);
+    QCOMPARE(page->sortMode(), 2);
+    const QStringList ascending = names();
+    QVERIFY(std::is_sorted(ascending.begin(), ascending.end()));
+    QVERIFY(ascending.first() != ascending.last());
+    QTest::mouseClick(page->findChild<QRadioButton *>("softwareDesc"), Qt::LeftButton);
+    QCOMPARE(page->sortMode(), 3);
+    const QStringList descending = names();
+    QVERIFY(std::is_sorted(descending.rbegin(), descending.rend()));
+    // The rows on the page follow the order.
+    QLayout *content = page->findChild<QLayout *>("content");
+    QCOMPARE(content->itemAt(0)->widget(), page->sortedRows().first());
+    ZMVPageDownloads::selectDateDescSort();
+    QCOMPARE(page->sortMode(), 1);
 }
 
 void TestDownloads::expandWhileDownloading()
