@@ -749,7 +749,8 @@ void ZMVAuthentificationDialog::switchEnableProxy()
 
 void ZMVAuthentificationDialog::switchEnableAuthentification()
 {
-    const bool c = ui->checkboxAuthentification->isChecked();
+    // The credentials are only editable while the proxy itself is on.
+    const bool c = ui->checkboxAuthentification->isChecked() && ui->checkboxProxy->isChecked();
     ui->editUserProxy->setEnabled(c);
     ui->editPasswordProxy->setEnabled(c);
 }

@@ -20,6 +20,7 @@
 #include "ZMVMessageBox.h"
 #include "ZMVPaths.h"
 #include "ZMVSingleApplication.h"
+#include "ZMVUpdateInstaller.h"
 
 #include "ZMVAuthentificationDialog.h"
 #include "ZMVMainWindow.h"
@@ -31,11 +32,11 @@ extern "C" int XInitThreads(void);
 
 static const char instanceKey[] = "~Lwomigc~JtppndAaou~";
 
-// Starting a downloaded installer needs the publisher's signature check of the
-// self-update; without it nothing is started, and the update stays recorded
-// ("hasToUpdate", "updatePath") for the configuration page to offer again.
+// Starts the installer that the self-update recorded: the settings are cleared
+// first, and nothing starts unless the publisher's signature still accepts the file.
 static void launchUpdateInstaller()
 {
+    ZMVUpdateInstaller::launchRecorded();
 }
 
 static void printLine(const QString &line)
@@ -74,9 +75,17 @@ int main(int argc, char **argv)
     ZMVSingleApplication app(argc, argv, QString::fromLatin1(instanceKey));
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZMVMainWindow/Resources/icon.png")));
+    // The connectivity probe keeps one thread of the global pool for the whole
+    // session and the purchase manager's stopper may hold another; the toolkit
+    // runs its own short tasks (image conversions) on the same pool and waits
+    // for them, so a one- or two-core machine must still have room left.
+    if (QThreadPool::globalInstance()->maxThreadCount() < 4)
+        QThreadPool::globalInstance()->setMaxThreadCount(4);
 
-    // Installed for the whole run; the configuration page loads another file into it.
-    QTranslator *translator = new QTranslator;
+    // Installed for the whole run; the configuration page finds it by name and
+    // loads another file into it.
+    QTranslator *translator = new QTranslator(&app);
+    translator->setObjectName(QStringLiteral("interfaceTranslator"));
     initFoldersAndSettings();
     const int interface = storedInterfaceLanguage();
     QCoreApplication::removeTranslator(translator);

@@ -72,7 +72,12 @@ ZMVPageDetailSoftware::~ZMVPageDetailSoftware()
 
 QString ZMVPageDetailSoftware::title()
 {
-    return tr(m_softwareName.toUtf8().constData());
+    // A page opened before the library was loaded learns the name later.
+    if (m_softwareName.isEmpty()) {
+        m_softwareName = ZMVPurchaseVideoManager::instance()->softwares().value(qint32(m_softwareId)).name;
+        ui->labelName->setText(m_softwareName);
+    }
+    return m_softwareName.isEmpty() ? m_softwareName : tr(m_softwareName.toUtf8().constData());
 }
 
 QString ZMVPageDetailSoftware::key()

@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
+#include "ZMVMainWindow.h"
 
 QList<ZMVNotificationBox *> ZMVNotificationBox::s_boxes;
 int ZMVNotificationBox::s_defaultPosition = ZMVNotificationBox::TopRight;
-ZMVNotificationBox::Navigation ZMVNotificationBox::s_navigation;
 
 namespace {
 // Opacity sums of 0.2 steps do not land exactly on 0 or 1.
@@ -37,16 +37,6 @@ ZMVNotificationBox::~ZMVNotificationBox()
     delete ui;
 }
 
-void ZMVNotificationBox::setNavigation(const Navigation &navigation)
-{
-    s_navigation = navigation;
-}
-
-const ZMVNotificationBox::Navigation &ZMVNotificationBox::navigation()
-{
-    return s_navigation;
-}
-
 QList<ZMVNotificationBox *> ZMVNotificationBox::openBoxes()
 {
     return s_boxes;
@@ -56,7 +46,7 @@ void ZMVNotificationBox::notify(const QString &title, const QString &text, const
 {
     // Owned by the main window: a parentless tool window would lose its clicks
     // while the main window runs modally.
-    auto *box = new ZMVNotificationBox(s_navigation.window.data());
+    auto *box = new ZMVNotificationBox(ZMVMainWindow::instance());
     box->setTitle(title);
     box->setText(text);
     box->setData(data);
@@ -123,26 +113,24 @@ void ZMVNotificationBox::openData(const QByteArray &data)
     }
 
     // Pages and videos need the main window; after a sign-out there is none.
-    const Navigation &nav = s_navigation;
-    if (!nav.window || !nav.changePage)
+    ZMVMainWindow *window = ZMVMainWindow::instance();
+    if (!window)
         return;
 
     if (type == 0) {
-        nav.changePage(object.value(QStringLiteral("page")).toString(), true);
+        window->changePage(object.value(QStringLiteral("page")).toString(), true);
     } else if (type == 2) {
+        // The detail page first: it becomes the player's breadcrumb parent.
         const int softwareId = object.value(QStringLiteral("softwareId")).toInt();
         const int videoId = object.value(QStringLiteral("videoId")).toInt();
         const QString key = QStringLiteral("detail_software_") + QString::number(softwareId);
-        nav.changePage(key, false);
-        if (!nav.window)
-            return;
-        if (nav.setPageParameter) {
-            nav.setPageParameter(QStringLiteral("idSoftware"), uint(softwareId));
-            nav.setPageParameter(QStringLiteral("parentArianne"),
-                                 QVariant::fromValue<QWidget *>(nav.page ? nav.page(key) : nullptr));
-            nav.setPageParameter(QStringLiteral("selectedIdVideo"), uint(videoId));
-        }
-        nav.changePage(QStringLiteral("player"), true);
+        window->changePage(key, false);
+        QMap<QString, QVariant> &parameters = ZMVMainWindow::pageParameters();
+        parameters.insert(QStringLiteral("idSoftware"), uint(softwareId));
+        parameters.insert(QStringLiteral("parentArianne"),
+                          QVariant::fromValue<QWidget *>(window->pages().value(key).first));
+        parameters.insert(QStringLiteral("selectedIdVideo"), uint(videoId));
+        window->changePage(QStringLiteral("player"), true);
     }
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
-#include <functional>
 
 namespace Ui { class ZMVNotificationBox; }
 
@@ -18,18 +16,6 @@ class ZMVNotificationBox : public QWidget
     Q_OBJECT
 public:
     enum Position { TopLeft = 0, TopCenter = 1, TopRight = 2, BottomLeft = 3, BottomCenter = 4, BottomRight = 5 };
-
-    // What a click needs from the main window. The main window installs it
-    // while it exists; without it, page and video clicks do nothing.
-    struct Navigation
-    {
-        QPointer<QWidget> window;                                  // owner of the boxes
-        std::function<void(const QString &key, bool saveToHistory)> changePage;
-        std::function<QWidget *(const QString &key)> page;         // a page widget by key, or null
-        std::function<void(const QString &name, const QVariant &value)> setPageParameter;
-    };
-    static void setNavigation(const Navigation &navigation);
-    static const Navigation &navigation();
 
     static void notify(const QString &title, const QString &text, const QByteArray &data, bool autoHide);
     static void notify(const QString &title, const QString &text, bool autoHide);
@@ -90,7 +76,6 @@ private:
 
     static QList<ZMVNotificationBox *> s_boxes;
     static int s_defaultPosition;
-    static Navigation s_navigation;
     static constexpr int SlideDurationMs = 200;
     static constexpr int DisplayTimeMs = 4000;
     static constexpr int TickMs = 40;

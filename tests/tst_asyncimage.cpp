@@ -5,6 +5,7 @@
 #include <QtTest/QtTest>
 #include "ZMVAsyncImage.h"
 #include "ZMVButton.h"
+#include "LocalStoreProcess.h"
 #include "MiniHttpServer.h"
 #include "ZMVPaths.h"
 
@@ -72,6 +73,7 @@ private slots:
     void failedDownloadKeepsPictureAndCachesNothing_data();
     void failedDownloadKeepsPictureAndCachesNothing();
     void concurrentDownloadsOfOneName();
+    void imagesOfTheLocalStore();
 };
 
 namespace {
@@ -291,6 +293,58 @@ void TestAsyncImage::buttonSwapsIconsOnHover()
     QApplication::sendEvent(&button, &leave);
     QCOMPARE(button.icon().cacheKey(), normalKey);
     QCOMPARE(button.icon().pixmap(8, 8).toImage().pixelColor(1, 1), QColor(Qt::black));
+}
+
+void TestAsyncImage::imagesOfTheLocalStore()
+{
+    LocalStoreProcess store;
+    QVERIFY(store.start());
+    auto requestsFor = [&](const QString &path) {
+        int count = 0;
+        for (const QJsonValue &request : store.receivedRequests())
+            count += request.toObject().value("path").toString() == path;
+        return count;
+    };
+    const QString thumb = "/files/thumb/thumb1.jpg";
+    QByteArray served;
+    QCOMPARE(store.fetch(store.fileBaseUrl() + thumb, &served), 200);
+    QImage expected;
+    QVERIFY(expected.loadFromData(served));
+    QVERIFY(store.clearReceivedRequests());
+
+    // Fetched into the cache and shown.
+    ZMVAsyncImage image;
+    image.setIconSize(expected.size());
+    image.setUrl(store.fileBaseUrl() + thumb);
+    QTRY_VERIFY_WITH_TIMEOUT(!iconImage(image).isNull(), 10000);
+    QCOMPARE(iconImage(image), expected.convertToFormat(QImage::Format_ARGB32));
+    QFile cached(cacheFolder() + "/thumb1.jpg");
+    QVERIFY(cached.open(QIODevice::ReadOnly));
+    QCOMPARE(cached.readAll(), served);
+    QCOMPARE(requestsFor(thumb), 1);
+
+    // Cached: shown at once, without a request.
+    ZMVAsyncImage again;
+    again.setIconSize(expected.size());
+    again.setUrl(store.fileBaseUrl() + thumb);
+    QCOMPARE(iconImage(again), expected.convertToFormat(QImage::Format_ARGB32));
+    QTest::qWait(100);
+    QCOMPARE(requestsFor(thumb), 1);
+
+    // A transfer cut short leaves nothing in the cache; the button keeps its picture.
+    QVERIFY(store.fileFault("/files/thumb/thumb2.jpg", "short"));
+    image.setUrl(store.fileBaseUrl() + "/files/thumb/thumb2.jpg");
+    QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/files/thumb/thumb2.jpg"), 1, 10000);
+    QTest::qWait(200);
+    QCOMPARE(iconImage(image), expected.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(cacheEntries(), QStringList{"thumb1.jpg"});
+
+    // A complete answer that is no picture: the default picture, and the file goes.
+    ZMVAsyncImage notPicture;
+    notPicture.setIconSize(QSize(32, 32));
+    notPicture.setUrl(store.fileBaseUrl() + "/files/support/102.zip");
+    QTRY_COMPARE_WITH_TIMEOUT(iconImage(notPicture), scaledDefault(QSize(32, 32)), 10000);
+    QCOMPARE(cacheEntries(), QStringList{"thumb1.jpg"});
 }
 
 QTEST_MAIN(TestAsyncImage)

@@ -49,6 +49,7 @@ private slots:
     void darkeningUndoneOnEveryClose_data();
     void darkeningUndoneOnEveryClose();
     void windowSystemCloseIsCancel();
+    void animatedDarkening();
     void sharedEffectSurvivesItsOwner();
     void foreignEffectLeftAlone();
     void placement();
@@ -120,7 +121,12 @@ void DialogFrameTest::answers()
             }
         }
     });
-    QCOMPARE(dialog.showDialog(false, true), expected);
+    // show() is the modal, unanimated show.
+    if (how == "no")
+        dialog.show();
+    else
+        QCOMPARE(dialog.showDialog(false, true), expected);
+    QCOMPARE(dialog.answer(), expected);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(closed.count(), 1);
 }
@@ -209,6 +215,25 @@ void DialogFrameTest::windowSystemCloseIsCancel()
     whenShown(&dialog, [&] { dialog.windowHandle()->close(); });
     QCOMPARE(dialog.showDialog(false, true), 2);
     QCOMPARE(closed.count(), 1);
+}
+
+void DialogFrameTest::animatedDarkening()
+{
+    ZMVDialog dialog(m_main);
+    dialog.setBackgroundWidget(m_main);
+    dialog.addWidget(new QLabel("text"));
+    dialog.showDialog(true, false);
+    QGraphicsColorizeEffect *effect = darkening(m_main);
+    QVERIFY(effect);
+    QVERIFY(effect->strength() < 0.1);
+    QTRY_COMPARE_WITH_TIMEOUT(effect->strength(), 1.0, 2000);
+    // Closed halfway through a fade: nothing keeps darkening afterwards.
+    dialog.close();
+    dialog.showDialog(true, false);
+    QTRY_VERIFY(effect->strength() > 0.2);
+    dialog.closeWithNo();
+    QTest::qWait(100);
+    QVERIFY(!isDarkened(m_main));
 }
 
 void DialogFrameTest::sharedEffectSurvivesItsOwner()

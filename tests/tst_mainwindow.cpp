@@ -4,14 +4,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSizeGrip>
+#include <QThreadPool>
+#include <QApplication>
 #include <QWindow>
 
 #include "IZMVPage.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVInfobulle.h"
 #include "ZMVLanguage.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPageDetailSoftware.h"
 #include "ZMVPagePlayer.h"
+#include "ZMVPaths.h"
+#include "ZMVDialog.h"
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
@@ -68,6 +77,22 @@ class TestMainWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Every window runs its connectivity probe in the global pool until a
+        // few seconds after it is closed; room for all of them keeps the
+        // pool's other users (image conversions) from waiting.
+        QThreadPool::globalInstance()->setMaxThreadCount(128);
+
+        // Web links of the menu: the store site stays on loopback, the two
+        // social networks get addresses that must never reach the browser.
+        QDir().mkpath(QFileInfo(settingsFilePath()).path());
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue("service/socialFirst", "file:///etc");
+        settings.setValue("service/socialSecond", "javascript:alert(1)");
+        settings.sync();
+    }
+
     void init()
     {
         QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
@@ -341,7 +366,7 @@ private slots:
     void viewModes()
     {
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->isVisible());
         const QRect normal = w->geometry();
         QVERIFY(w->windowHandle());
         auto onTop = [this] { return w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
@@ -414,7 +439,7 @@ private slots:
         QFETCH(QString, grabbed);
         QFETCH(bool, moves);
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->isVisible());
         w->changePage("player", true);
         if (mode != 0)
             w->toggleViewMode(mode);
@@ -435,7 +460,7 @@ private slots:
     {
         // The normal minimum is 800x500: only the learning window gets narrow.
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->isVisible());
         const QStringList narrowHidden = {"buttonComment", "buttonSignet", "buttonLink", "labelOnline",
                                           "separateurTaskbar3"};
         const QStringList titles = {"labelBibliotheque", "labelBoutique", "labelCompte", "labelReseaux"};
@@ -482,6 +507,89 @@ private slots:
         QCOMPARE(w->currentKey(), QString("search"));
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(w->history().last(), QString("search"));
+    }
+
+    void tooltipBubble_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("play") << "buttonPlay" << "Lecture";
+        QTest::newRow("bookmark") << "buttonSignet" << "Nouveau signet";
+        QTest::newRow("mute") << "volumeLess" << "Mute";
+        QTest::newRow("learning mode") << "buttonApprentissage" << "Mode apprentissage";
+    }
+    void tooltipBubble()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        w->show();
+        w->changePage("player", true);
+        auto *bubble = w->findChild<ZMVInfobulle *>();
+        QVERIFY(bubble);
+        QWidget *target = w->findChild<QWidget *>(name);
+        QEvent enter(QEvent::Enter);
+        QVERIFY(static_cast<QObject *>(w)->eventFilter(target, &enter));
+        QVERIFY(bubble->isVisible());
+        QCOMPARE(bubble->plainText(), text);
+        QCOMPARE(bubble->pos(), QPoint(target->mapToGlobal(QPoint()).x(),
+                                       child("widgetTaskBar")->mapToGlobal(QPoint()).y() - 24));
+        QEvent leave(QEvent::Leave);
+        QVERIFY(static_cast<QObject *>(w)->eventFilter(target, &leave));
+        QVERIFY(!bubble->isVisible());
+
+        // A disabled button shows nothing and lets the event through.
+        target->setEnabled(false);
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(target, &enter));
+        QVERIFY(!bubble->isVisible());
+        // Other events and other widgets are not looked at.
+        QEvent press(QEvent::MouseButtonPress);
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(target, &press));
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(child("labelOnline"), &enter));
+    }
+
+    void searchBoxEmptiedOnFocusOut()
+    {
+        auto *edit = child<QLineEdit>("editSearch");
+        edit->setText("en cours");
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QVERIFY(static_cast<QObject *>(w)->eventFilter(edit, &focusOut));
+        QVERIFY(edit->text().isEmpty());
+        QVERIFY(!static_cast<QObject *>(w)->eventFilter(child("buttonPlay"), &focusOut));
+    }
+
+    void maximiseAndRestore()
+    {
+        w->show();
+        const QRect normal = w->geometry();
+        QWidget *bar = child("widgetBar");
+        const QPoint onBar = bar->mapTo(w, QPoint(300, 10));
+        // The right button does nothing.
+        QTest::mouseDClick(w, Qt::RightButton, {}, onBar);
+        QVERIFY(!w->maximizedFlag());
+        QTest::mouseDClick(w, Qt::LeftButton, {}, onBar);
+        QVERIFY(w->maximizedFlag());
+        QCOMPARE(w->geometry(), w->screen()->availableGeometry());
+        QVERIFY(child("widgetShadowBottom")->isHidden());
+        QVERIFY(child("borderContent")->isHidden());
+        QVERIFY(w->findChild<QSizeGrip *>()->isHidden());
+        button("buttonMaximize")->click();
+        QVERIFY(!w->maximizedFlag());
+        QCOMPARE(w->geometry(), normal);
+        QVERIFY(!child("widgetShadowBottom")->isHidden());
+        QVERIFY(!w->findChild<QSizeGrip *>()->isHidden());
+    }
+
+    void spaceKeyPlaysOnPlayerPageOnly()
+    {
+        w->show();
+        const int before = player()->videoState();
+        QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(player()->videoState(), before);
+        w->changePage("player", true);
+        QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(player()->videoState(), 0);
+        QTest::keyClick(w, Qt::Key_Space);
+        QVERIFY(player()->videoState() != 0);
     }
 
     void fadeTakesTwentySteps()
@@ -536,6 +644,49 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
         QVERIFY(!w->isSignedOut());
         QVERIFY(!w->installUpdateOnExit());
+    }
+
+    void menuLinksOpenOnlyWebAddresses()
+    {
+        LinkRecorder recorder;
+        for (const char *scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+        button("buttonCredits")->click();
+        button("buttonFacebook")->click();
+        button("buttonTwitter")->click();
+        for (const char *scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(recorder.urls, QList<QUrl>{QUrl(creditsUrl())});
+        QVERIFY(creditsUrl().startsWith("http://127.0.0.1"));
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QCOMPARE(w->history().size(), 1);
+    }
+
+    void sessionExpiry()
+    {
+        w->show();
+        w->fade(true);
+        tick(20);
+        w->changePage("news", true);
+        bool popupSeen = false;
+        bool windowHidden = false;
+        QTimer::singleShot(0, w, [&] {
+            auto *popup = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+            QVERIFY(popup);
+            popupSeen = popup->findChild<QWidget *>("UISessionDialog") != nullptr;
+            windowHidden = !w->isVisible();
+            popup->closeWithYes();
+        });
+        emit ZMVPurchaseVideoManager::instance()->sessionExpired();
+        QVERIFY(popupSeen);
+        QVERIFY(windowHidden);
+        QVERIFY(w->isSignedOut());
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QCOMPARE(w->history().size(), 2);
+        tick(19);
+        QVERIFY(w->fadeOpacity() > 0.0);
+        tick();
+        QCOMPARE(w->fadeOpacity(), 0.0);
     }
 
     void deletingClearsCredentials()

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QNetworkProxy>
 #include <QTcpServer>
 
 #include "MiniHttpServer.h"
@@ -26,6 +27,16 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
+// The offscreen platform cannot set opacity or size hints and says so on
+// every call: keep the test log readable.
+static QtMessageHandler testHandler = nullptr;
+static void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith("This plugin does not support"))
+        return;
+    testHandler(type, context, message);
+}
+
 class SignInFormTest : public QObject
 {
     Q_OBJECT
@@ -40,6 +51,8 @@ private slots:
     void storeLanguageFromSettings();
     void links();
     void proxyGroup();
+    void proxyAppliedAtAttempt_data();
+    void proxyAppliedAtAttempt();
     void checksBeforeAnyRequest_data();
     void checksBeforeAnyRequest();
     void clickOnPanelFocusesMainButton();
@@ -63,6 +76,7 @@ private:
 
 void SignInFormTest::initTestCase()
 {
+    testHandler = qInstallMessageHandler(quietHandler);
     initFoldersAndSettings();
     QVERIFY(m_server.start());
     m_server.setHandler([](const MiniHttpRequest &) { return MiniHttpResponse::text(500, "{}"); });
@@ -266,6 +280,54 @@ void SignInFormTest::proxyGroup()
     QVERIFY(enabled(credentials, 2, false));
 }
 
+void SignInFormTest::proxyAppliedAtAttempt_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<bool>("authentication");
+    QTest::addColumn<int>("type");
+    QTest::newRow("off") << false << 0 << true << int(QNetworkProxy::NoProxy);
+    QTest::newRow("https") << true << 0 << false << int(QNetworkProxy::HttpProxy);
+    QTest::newRow("socks5 with credentials") << true << 1 << true << int(QNetworkProxy::Socks5Proxy);
+}
+
+void SignInFormTest::proxyAppliedAtAttempt()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, protocol);
+    QFETCH(bool, authentication);
+    QFETCH(int, type);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    makeDialog();
+    child<QCheckBox>("checkboxProxy")->setChecked(enabled);
+    child<QComboBox>("comboboxProcotolProxy")->setCurrentIndex(protocol);
+    child<QCheckBox>("checkboxAuthentification")->setChecked(authentication);
+    child<QLineEdit>("editServerProxy")->setText(" 127.0.0.1 ");
+    child<QSpinBox>("spinboxPortProxy")->setValue(port);
+    child<QLineEdit>("editUserProxy")->setText("squid");
+    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret");
+    child<QLineEdit>("editUsername")->setText("nobody");
+    child<QLineEdit>("editPassword")->setText("secret");
+    m_dialog->onAuthenticateClicked();
+
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QCOMPARE(int(proxy.type()), type);
+    if (enabled) {
+        QCOMPARE(proxy.hostName(), QString("127.0.0.1"));
+        QCOMPARE(proxy.port(), port);
+        QCOMPARE(proxy.user(), QString(authentication ? "squid" : ""));
+        QCOMPARE(proxy.password(), QString(authentication ? "proxy-secret" : ""));
+    }
+    // (Qt never sends loopback traffic through a proxy: the attempt reaches
+    // the test server, which fails it.)
+    QTRY_COMPARE(m_dialog->errorKind(), 4);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
 void SignInFormTest::checksBeforeAnyRequest_data()
 {
     QTest::addColumn<bool>("creation");
@@ -379,21 +441,11 @@ void SignInFormTest::rememberMeStoresProtectedPassword()
     QCOMPARE(query.value(2).toString(), QString());
 }
 
-// The offscreen platform cannot resize hints or set opacity; it says so on every call.
-static QtMessageHandler testHandler = nullptr;
-static void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith("This plugin does not support"))
-        return;
-    testHandler(type, context, message);
-}
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SignInFormTest test;
     QTEST_SET_MAIN_SOURCE_PATH
-    testHandler = qInstallMessageHandler(quietHandler);
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_signin.moc"

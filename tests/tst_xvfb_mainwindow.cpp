@@ -1,6 +1,7 @@
 #include <QtTest/QtTest>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 #include <QWindow>
 
 #include "TestEnvironment.h"
@@ -14,6 +15,13 @@ class TestMainWindowX11 : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Each window's connectivity probe holds a pool thread until a few
+        // seconds after the window is gone.
+        QThreadPool::globalInstance()->setMaxThreadCount(64);
+    }
+
     void cleanup() { ZMVMainWindow::deleteInstance(); }
 
     // Saves pictures of the window in the build folder for a look by eye.

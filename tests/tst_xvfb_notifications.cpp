@@ -7,7 +7,9 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QtTest/QtTest>
+#include "IZMVPage.h"
 #include "ZMVDatabase.h"
+#include "ZMVMainWindow.h"
 #include "ZMVNotificationBox.h"
 #include "ZMVNotificationManager.h"
 #include "ZMVPaths.h"
@@ -79,10 +81,16 @@ private slots:
     void ownedByTheMainWindowAndClickableWhileItIsModal();
 
 private:
+    ZMVMainWindow *createMainWindow();
     UrlRecorder m_browser;
-    QWidget *m_mainWindow = nullptr;
-    QStringList m_navigation;
 };
+
+ZMVMainWindow *TestNotifications::createMainWindow()
+{
+    if (!ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint))
+        return nullptr;
+    return ZMVMainWindow::instance();
+}
 
 void TestNotifications::initTestCase()
 {
@@ -94,31 +102,15 @@ void TestNotifications::initTestCase()
 void TestNotifications::cleanupTestCase()
 {
     closeAllBoxes();
-    delete m_mainWindow;
+    ZMVMainWindow::deleteInstance();
 }
 
 void TestNotifications::init()
 {
     closeAllBoxes();
+    ZMVMainWindow::deleteInstance();
+    ZMVMainWindow::pageParameters().clear();
     m_browser.urls.clear();
-    m_navigation.clear();
-    delete m_mainWindow;
-    m_mainWindow = new QWidget;
-    ZMVNotificationBox::Navigation navigation;
-    navigation.window = m_mainWindow;
-    navigation.changePage = [this](const QString &key, bool history) {
-        m_navigation << QStringLiteral("page %1 %2").arg(key, history ? "history" : "nohistory");
-    };
-    navigation.page = [this](const QString &key) -> QWidget * {
-        return key == "detail_software_12" ? m_mainWindow : nullptr;
-    };
-    navigation.setPageParameter = [this](const QString &name, const QVariant &value) {
-        QString shown = value.toString();
-        if (value.canConvert<QWidget *>() && value.metaType() == QMetaType::fromType<QWidget *>())
-            shown = value.value<QWidget *>() == m_mainWindow ? "detail page" : "null";
-        m_navigation << QStringLiteral("param %1=%2 (%3)").arg(name, shown, value.typeName());
-    };
-    ZMVNotificationBox::setNavigation(navigation);
     ZMVNotificationBox::setDefaultPosition(ZMVNotificationBox::TopRight);
 }
 
@@ -365,69 +357,70 @@ void TestNotifications::openAddress()
         QCOMPARE(m_browser.urls.size(), 1);
         QCOMPARE(m_browser.urls.first(), QUrl(opened));
     }
-    QVERIFY(m_navigation.isEmpty());
 }
 
 void TestNotifications::openPageAndVideoThroughTheMainWindow()
 {
+    ZMVMainWindow *window = createMainWindow();
+    QVERIFY(window);
+    QCOMPARE(window->currentKey(), QString("accueil"));
+
     ZMVNotificationBox::openData(ZMVNotificationBox::linkData("config"));
-    QCOMPARE(m_navigation, QStringList{"page config history"});
+    QCOMPARE(window->currentKey(), QString("config"));
+    QCOMPARE(window->history().last(), QString("config"));
 
-    m_navigation.clear();
+    // A video: its software's detail page (not in the history), then the player with
+    // that detail page as its breadcrumb parent.
     ZMVNotificationBox::openData(R"({"type":2,"softwareId":12,"videoId":34})");
-    const QStringList expected{
-        "page detail_software_12 nohistory",
-        "param idSoftware=12 (uint)",
-        "param parentArianne=detail page (QWidget*)",
-        "param selectedIdVideo=34 (uint)",
-        "page player history",
-    };
-    QCOMPARE(m_navigation, expected);
-
-    m_navigation.clear();
-    ZMVNotificationBox::openData(R"({"type":2,"softwareId":7,"videoId":1})");
-    QCOMPARE(m_navigation.at(2), QString("param parentArianne=null (QWidget*)"));
+    QCOMPARE(window->currentKey(), QString("player"));
+    QCOMPARE(window->history(), (QVector<QString>{"accueil", "config", "player"}));
+    QWidget *detail = window->pages().value("detail_software_12").first;
+    QVERIFY(detail);
+    auto *player = dynamic_cast<IZMVPage *>(window->pages().value("player").first);
+    QVERIFY(player);
+    QCOMPARE(player->parentPage(), detail);
+    QVERIFY(ZMVMainWindow::pageParameters().isEmpty()); // consumed by the page change
 
     // Unknown types and broken data do nothing.
-    m_navigation.clear();
-    ZMVNotificationBox::openData(R"({"type":3,"page":"config"})");
+    ZMVNotificationBox::openData(R"({"type":3,"page":"help"})");
     ZMVNotificationBox::openData("not json");
     ZMVNotificationBox::openData(QByteArray());
-    QVERIFY(m_navigation.isEmpty());
+    QCOMPARE(window->currentKey(), QString("player"));
     QVERIFY(m_browser.urls.isEmpty());
 
     // After a sign-out there is no main window: page and video clicks do nothing.
-    delete m_mainWindow;
-    m_mainWindow = nullptr;
+    ZMVMainWindow::deleteInstance();
     ZMVNotificationBox::openData(ZMVNotificationBox::linkData("config"));
     ZMVNotificationBox::openData(R"({"type":2,"softwareId":12,"videoId":34})");
-    QVERIFY(m_navigation.isEmpty());
+    QVERIFY(ZMVMainWindow::pageParameters().isEmpty());
 }
 
 void TestNotifications::clicks()
 {
+    ZMVMainWindow *window = createMainWindow();
+    QVERIFY(window);
+
     // A box without data ignores clicks.
     ZMVNotificationBox::notify("Plain", "text", true);
     ZMVNotificationBox *plain = ZMVNotificationBox::openBoxes().last();
     tickUntil(plain, [&] { return plain->state() == 2; });
     QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(100, 20));
-    QVERIFY(m_navigation.isEmpty());
+    QCOMPARE(window->currentKey(), QString("accueil"));
     QCOMPARE(plain->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(plain->findChild<QTimer *>()->isActive());
     QCOMPARE(plain->pos(), plain->targetPosition()); // still there, waiting
 
     // A box with data acts and starts leaving.
-    ZMVNotificationBox::notifyLink("Update", "text", "config", true);
+    ZMVNotificationBox::notifyLink("Update", "text", "help", true);
     ZMVNotificationBox *linked = ZMVNotificationBox::openBoxes().last();
     QCOMPARE(linked->cursor().shape(), Qt::PointingHandCursor);
     tickUntil(linked, [&] { return linked->state() == 2; });
     QTest::mouseClick(linked, Qt::LeftButton, {}, QPoint(100, 20));
-    QCOMPARE(m_navigation, QStringList{"page config history"});
+    QCOMPARE(window->currentKey(), QString("help"));
     QVERIFY(linked->pos() != linked->targetPosition());
     QVERIFY(linked->windowOpacity() < 1.0);
 
     // The close button starts leaving without acting.
-    m_navigation.clear();
     ZMVNotificationBox::notifyLink("Update", "text", "config", false);
     ZMVNotificationBox *closing = ZMVNotificationBox::openBoxes().last();
     tickUntil(closing, [&] { return closing->state() == 2; });
@@ -436,7 +429,7 @@ void TestNotifications::clicks()
     QPointer<ZMVNotificationBox> guard(closing);
     tickUntil(closing, [&] { return !ZMVNotificationBox::openBoxes().contains(closing); });
     QTRY_VERIFY(guard.isNull());
-    QVERIFY(m_navigation.isEmpty());
+    QCOMPARE(window->currentKey(), QString("help"));
 }
 
 void TestNotifications::longTextsAreElided()
@@ -464,19 +457,12 @@ void TestNotifications::longTextsAreElided()
 
 void TestNotifications::ownedByTheMainWindowAndClickableWhileItIsModal()
 {
-    // The main window runs modally; a parentless tool window would lose its clicks.
-    auto *mainWindow = new QDialog;
-    mainWindow->setWindowModality(Qt::ApplicationModal);
-    mainWindow->resize(300, 200);
-    mainWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
-    QCOMPARE(QApplication::activeModalWidget(), mainWindow);
-
     const QByteArray link = ZMVNotificationBox::linkData("https://127.0.0.1/offre");
-    auto clickThroughWindowSystem = [&](bool owned) -> ZMVNotificationBox * {
-        ZMVNotificationBox::Navigation navigation = ZMVNotificationBox::navigation();
-        navigation.window = owned ? mainWindow : nullptr;
-        ZMVNotificationBox::setNavigation(navigation);
+    auto clickThroughWindowSystem = [&](QWidget *modal) -> ZMVNotificationBox * {
+        modal->setWindowModality(Qt::ApplicationModal);
+        modal->show();
+        if (!QTest::qWaitForWindowExposed(modal) || QApplication::activeModalWidget() != modal)
+            return nullptr;
         ZMVNotificationBox::notify("Offer", "text", link, false);
         ZMVNotificationBox *box = ZMVNotificationBox::openBoxes().last();
         tickUntil(box, [&] { return box->state() == 2; });
@@ -488,16 +474,23 @@ void TestNotifications::ownedByTheMainWindowAndClickableWhileItIsModal()
         return box;
     };
 
-    ZMVNotificationBox *lost = clickThroughWindowSystem(false);
-    QVERIFY(lost);
-    QVERIFY(m_browser.urls.isEmpty());
-    QCOMPARE(lost->state(), 2);
-    delete lost;
+    // Without a main window the box has no owner: another modal window swallows its clicks.
+    {
+        QDialog other;
+        ZMVNotificationBox *lost = clickThroughWindowSystem(&other);
+        QVERIFY(lost);
+        QCOMPARE(lost->parentWidget(), nullptr);
+        QVERIFY(m_browser.urls.isEmpty());
+        delete lost;
+    }
 
-    ZMVNotificationBox *box = clickThroughWindowSystem(true);
+    // Owned by the main window running modally: the click arrives.
+    ZMVMainWindow *window = createMainWindow();
+    QVERIFY(window);
+    ZMVNotificationBox *box = clickThroughWindowSystem(window);
     QVERIFY(box);
     QCOMPARE(m_browser.urls, QList<QUrl>{QUrl("https://127.0.0.1/offre")});
-    QCOMPARE(box->parentWidget(), mainWindow);
+    QCOMPARE(box->parentWidget(), window);
     QVERIFY(box->isWindow());
     QVERIFY(box->windowFlags().testFlag(Qt::Tool));
     QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -506,8 +499,8 @@ void TestNotifications::ownedByTheMainWindowAndClickableWhileItIsModal()
     // The main window goes (sign-out): its boxes go with it and free their slots.
     ZMVNotificationBox::notify("Second", "text", false);
     QCOMPARE(ZMVNotificationBox::openBoxes().size(), 2);
-    QCOMPARE(ZMVNotificationBox::openBoxes().last()->parentWidget(), mainWindow);
-    delete mainWindow;
+    QCOMPARE(ZMVNotificationBox::openBoxes().last()->parentWidget(), window);
+    ZMVMainWindow::deleteInstance();
     QVERIFY(ZMVNotificationBox::openBoxes().isEmpty());
     ZMVNotificationBox::notify("After", "text", false);
     QCOMPARE(ZMVNotificationBox::openBoxes().last()->parentWidget(), nullptr);

@@ -94,7 +94,11 @@ void TestXvfbPlayer::playsSeeksAndEnds()
     QCOMPARE(playing.count(), 1);
     QCOMPARE(rig.seeker.maximum(), int(length / 1000));
     QVERIFY(rig.seeker.isEnabled());
-    QVERIFY2(coloursOnScreen(player) > 8, "the video window shows no picture");
+    // A loaded X server may show the first frames late: look again until the
+    // picture is there, while the clip still plays.
+    QTRY_VERIFY2_WITH_TIMEOUT(coloursOnScreen(player) > 8 || !ended.isEmpty(),
+                              "the video window shows no picture", 3000);
+    QVERIFY2(ended.isEmpty(), "the clip ended before its picture was seen");
 
     // Back to the start: the next positions libVLC reports are below one second
     // (a position of exactly 0 would be a stop's).

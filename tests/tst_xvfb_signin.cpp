@@ -11,6 +11,7 @@
 #include "ZMVAuthentificationDialog.h"
 #include "ZMVDatabase.h"
 #include "ZMVDialog.h"
+#include "ZMVLoadingFrame.h"
 #include "ZMVPaths.h"
 #include "ui_UIDeleteVideoDialog.h"
 
@@ -89,6 +90,16 @@ private slots:
         // The panel is dark in its middle, the corners outside it show the desktop.
         QVERIFY(qGray(signIn.pixel(200, 200)) < 40);
         QCOMPARE(signIn.pixel(1, 1), QColor(120, 124, 130).rgb());
+
+        // The busy indicator over the form, as during an attempt.
+        auto *busy = dialog->findChild<ZMVLoadingFrame *>();
+        QVERIFY(busy);
+        dialog->disableInterface(true);
+        busy->start();
+        QTest::qWait(100);
+        QVERIFY(onDesktop(dialog).save(shotPath("signin_busy.png")));
+        busy->stop();
+        dialog->disableInterface(false);
 
         dialog->onClickCreate();
         QTest::qWait(50);

@@ -1,0 +1,156 @@
+// The main window's end of a session against the local store service: the
+// sign-in dialog, the main window, then back to the sign-in dialog, as the
+// program's start-up loop runs them.
+#include <QtTest/QtTest>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QThreadPool>
+#include <functional>
+
+#include "LocalStoreProcess.h"
+#include "ZMVAuthentificationDialog.h"
+#include "ZMVDatabase.h"
+#include "ZMVDialog.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVLanguage.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+class TestMainWindowSession : public QObject
+{
+    Q_OBJECT
+
+    LocalStoreProcess store;
+
+    // Runs `action` on the event loop as soon as `ready` holds (checked every 20 ms).
+    static void when(std::function<bool()> ready, std::function<void()> action, int tries = 500)
+    {
+        if (ready())
+            action();
+        else if (tries > 0)
+            QTimer::singleShot(20, qApp, [=] { when(ready, action, tries - 1); });
+    }
+
+    // One pass of the start-up loop's sign-in; true when a user signed in.
+    bool signIn(bool closeInstead = false)
+    {
+        ZMVAuthentificationDialog dialog(nullptr, Qt::FramelessWindowHint);
+        dialog.fade(true);
+        bool shown = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = dialog.isVisible();
+            if (closeInstead) {
+                dialog.onClose();
+                return;
+            }
+            dialog.findChild<QLineEdit *>("editUsername")->setText(LocalStoreProcess::kDemoLogin);
+            dialog.findChild<QLineEdit *>("editPassword")->setText(LocalStoreProcess::kDemoPassword);
+            dialog.onAuthenticateClicked();
+        });
+        dialog.exec();
+        if (!shown)
+            qWarning("the sign-in dialog did not show");
+        return shown && dialog.isAuthenticated();
+    }
+
+    void expectSignedOutAndCleared()
+    {
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        QVERIFY(window->isSignedOut());
+        QVERIFY(!window->installUpdateOnExit());
+        ZMVMainWindow::deleteInstance();
+        QVERIFY(ZMVHTTPRequest::login().isEmpty());
+        QVERIFY(ZMVHTTPRequest::password().isEmpty());
+        QVERIFY(signedInLogin().isEmpty());
+        // Back to the sign-in dialog, which shows again (and is closed here).
+        QVERIFY(!signIn(true));
+        closeDatabase();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(64);
+        ZMVAuthentificationDialog::setCapsLockProvider([] { return false; });
+        QVERIFY(store.start());
+        QVERIFY(store.writeClientSettings());
+        initFoldersAndSettings();
+    }
+
+    void signOutReturnsToSignIn()
+    {
+        QVERIFY(signIn());
+        QVERIFY(!ZMVHTTPRequest::login().isEmpty());
+        QVERIFY(ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        window->show();
+        window->fade(true);
+        when([window] { return window->fadeOpacity() >= 1.0; },
+             [window] { window->findChild<QPushButton *>("buttonDisconnect")->click(); });
+        QElapsedTimer timer;
+        timer.start();
+        window->exec();
+        QVERIFY(timer.elapsed() < 8000);
+        expectSignedOutAndCleared();
+    }
+
+    void synchronisationFillsUserLine()
+    {
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 37));
+        QVERIFY(signIn());
+        QVERIFY(ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+        QSignalSpy updated(manager, &ZMVPurchaseVideoManager::databaseUpdated);
+        window->show();
+        window->fade(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 8000);
+        QVERIFY(!manager->pseudo().isEmpty());
+        QCOMPARE(window->findChild<QLabel *>("labelInfos")->text(),
+                 QString("Bonjour %1, il vous reste").arg(manager->pseudo()));
+        QCOMPARE(window->findChild<QLabel *>("labelCredits")->text(), QString("37 crédits"));
+
+        // The detail page of a purchased software carries its name into the breadcrumb.
+        const auto softwares = manager->softwares();
+        QVERIFY(!softwares.isEmpty());
+        const ZMVSoftware software = softwares.first();
+        window->changePage(QString("detail_software_%1").arg(software.id), true);
+        QCOMPARE(window->findChild<QPushButton *>("buttonLevel2")->text(), software.name);
+
+        when([] { return true; }, [window] { window->findChild<QPushButton *>("buttonDisconnect")->click(); });
+        window->exec();
+        expectSignedOutAndCleared();
+    }
+
+    void expiredSessionShowsPopupThenSignIn()
+    {
+        QVERIFY(signIn());
+        // The account is used elsewhere: the first synchronisation gets 409.
+        QVERIFY(store.expireSessionsOf(LocalStoreProcess::kDemoLogin));
+        QVERIFY(ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        window->show();
+        window->fade(true);
+        bool popupShown = false;
+        bool windowHidden = false;
+        when([] { return qobject_cast<ZMVDialog *>(QApplication::activeModalWidget()) != nullptr; },
+             [&] {
+                 auto *popup = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+                 popupShown = popup->findChild<QWidget *>("UISessionDialog") != nullptr;
+                 windowHidden = !window->isVisible();
+                 popup->closeWithYes();
+             });
+        window->exec();
+        QVERIFY(popupShown);
+        QVERIFY(windowHidden);
+        QVERIFY(!store.receivedRequests("playerUserPurchases").isEmpty());
+        expectSignedOutAndCleared();
+    }
+};
+
+QTEST_MAIN(TestMainWindowSession)
+#include "tst_mainwindow_session.moc"
