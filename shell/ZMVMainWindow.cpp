@@ -1,4 +1,5 @@
 #include "ZMVMainWindow.h"
+#include "ZMVExternalRequests.h"
 #include "ui_ZMVMainWindow.h"
 #include "ui_UISessionDialog.h"
 
@@ -773,42 +774,17 @@ void ZMVMainWindow::onNewUrlFromInstance(QUrl url)
 
 void ZMVMainWindow::handleUrl(QUrl url)
 {
-    const QString text = url.toString().trimmed();
-    const QString prefix = QStringLiteral("mivo:");
-    if (!text.startsWith(prefix))
-        return;
-    const QStringList parts = text.mid(prefix.size()).split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    QMap<QString, QString> values;
-    QString waitingKey;
-    bool keyWaiting = false;
-    for (const QString &part : parts) {
-        if (!keyWaiting) {
-            if (part.isEmpty())
-                continue;
-            waitingKey = part;
-            values.insert(part, QString());
-            keyWaiting = true;
-        } else {
-            values.insert(waitingKey, part);
-            keyWaiting = false;
-        }
-    }
-    if (!values.contains(QStringLiteral("download")))
-        return;
-    bool ok = false;
-    uint id = values.value(QStringLiteral("download")).toUInt(&ok, 10);
-    if (!ok)
-        id = 0;
-    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_pages.value(QStringLiteral("downloads")).first))
-        downloads->downloadMivo(id);
+    ZMVExternalRequests::handleLink(this, url);
 }
 
 void ZMVMainWindow::handleParameter(QString parameter)
 {
-    // Opening a course video of the library from its file path: the file is
-    // queued and handed here; finding its course and video comes with the
-    // library's file lookup.
-    Q_UNUSED(parameter);
+    ZMVExternalRequests::openCourseFile(this, parameter);
+}
+
+void ZMVMainWindow::showErrorImport()
+{
+    ZMVExternalRequests::showPlayError(this);
 }
 
 QString ZMVMainWindow::secondsToDate(uint seconds)

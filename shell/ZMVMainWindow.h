@@ -105,6 +105,7 @@ private slots:
     void onTimerUpdateOpacity();
     void handleParameter(QString parameter);
     void handleUrl(QUrl url);
+    void showErrorImport();
     void hidePlayerButtons(bool yes);
     void hideShadows(bool val);
     QString secondsToDate(uint seconds);

@@ -1,0 +1,178 @@
+#include "ZMVExternalRequests.h"
+#include "ui_UIErrorPlayVideoDialog.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVariant>
+#include "ZMVDialog.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPageDownloads.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+namespace {
+
+// A decimal id made of digits only; anything else (signs, blanks, letters,
+// a value beyond 32 bits) is refused.
+bool readId(const QString &text, quint32 *id)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    if (!ok)
+        return false;
+    *id = value;
+    return true;
+}
+
+// The id in front of " - " in a course folder or video file name.
+bool leadingId(const QString &name, quint32 *id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+) -"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && readId(match.captured(1), id);
+}
+
+void openDownloadsPage(ZMVMainWindow *window, uint courseId)
+{
+    auto *downloads = qobject_cast<ZMVPageDownloads *>(window->pages().value(QStringLiteral("downloads")).first);
+    if (downloads)
+        downloads->downloadMivo(courseId);
+}
+
+} // namespace
+
+ZMVExternalRequests::DownloadHandler ZMVExternalRequests::s_downloadHandler = openDownloadsPage;
+
+void ZMVExternalRequests::setDownloadHandler(const DownloadHandler &handler)
+{
+    s_downloadHandler = handler ? handler : DownloadHandler(openDownloadsPage);
+}
+
+bool ZMVExternalRequests::downloadRequest(const QUrl &url, uint *courseId)
+{
+    const QString text = url.toString().trimmed();
+    const QString prefix = QStringLiteral("mivo:");
+    if (!text.startsWith(prefix))
+        return false;
+
+    // key:value:key:value...; an empty part read as a key is skipped.
+    const QStringList parts = text.mid(prefix.size()).split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    QMap<QString, QString> values;
+    QString waitingKey;
+    bool keyWaiting = false;
+    for (const QString &part : parts) {
+        if (!keyWaiting) {
+            if (part.isEmpty())
+                continue;
+            waitingKey = part;
+            values.insert(part, QString());
+            keyWaiting = true;
+        } else {
+            values.insert(waitingKey, part);
+            keyWaiting = false;
+        }
+    }
+    if (!values.contains(QStringLiteral("download")))
+        return false;
+    quint32 id = 0;
+    if (!readId(values.value(QStringLiteral("download")), &id))
+        id = 0;
+    *courseId = id;
+    return true;
+}
+
+bool ZMVExternalRequests::identifyCourseFile(const QString &path, const QString &videoFolder,
+                                             const QMap<qint32, ZMVPurchase> &purchases,
+                                             quint32 *courseId, quint32 *videoId)
+{
+    if (path.isEmpty() || videoFolder.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.fileName().endsWith(QLatin1String(".zel")))
+        return false;
+
+    // The file's own folder must sit right inside the video folder (links and
+    // ".." resolved on both sides).
+    const QString folder = QFileInfo(videoFolder).canonicalFilePath();
+    const QString canonical = file.canonicalFilePath();
+    if (folder.isEmpty() || canonical.isEmpty())
+        return false;
+    const QFileInfo courseFolder(QFileInfo(canonical).absolutePath());
+    if (QFileInfo(courseFolder.absolutePath()).canonicalFilePath() != folder)
+        return false;
+
+    quint32 course = 0;
+    quint32 video = 0;
+    if (!leadingId(courseFolder.fileName(), &course) || !leadingId(QFileInfo(canonical).fileName(), &video))
+        return false;
+    const auto found = purchases.constFind(qint32(course));
+    if (found == purchases.constEnd() || !found->files.contains(qint32(video)))
+        return false;
+    *courseId = course;
+    *videoId = video;
+    return true;
+}
+
+void ZMVExternalRequests::openCourseFile(ZMVMainWindow *window, const QString &path)
+{
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    const QMap<qint32, ZMVPurchase> purchases = manager->purchases();
+    quint32 courseId = 0;
+    quint32 videoId = 0;
+    if (!identifyCourseFile(path, videoFolder(), purchases, &courseId, &videoId)) {
+        showPlayError(window);
+        return;
+    }
+    const ZMVPurchase course = purchases.value(qint32(courseId));
+    const ZMVVideoFile video = course.files.value(qint32(videoId));
+    // Without a software the course has no detail page to show it on.
+    if (course.softwareIDs.isEmpty()) {
+        showPlayError(window);
+        return;
+    }
+
+    if (video.ZMVPath.isEmpty() || !QFileInfo(video.ZMVPath).isFile()) {
+        ZMVVideoFile moved = video;
+        moved.ZMVPath = QFileInfo(path).absoluteFilePath();
+        manager->setVideoPath(course, moved);
+    }
+
+    const uint softwareId = course.softwareIDs.last();
+    const QString detailKey = QStringLiteral("detail_software_") + QString::number(softwareId);
+    if (video.hidden) {
+        // Listed again on its software's page; not played.
+        manager->setVideoHidden(courseId, videoId, false);
+        window->changePage(detailKey, true);
+        return;
+    }
+
+    window->changePage(detailKey, false);
+    QMap<QString, QVariant> &parameters = ZMVMainWindow::pageParameters();
+    parameters.insert(QStringLiteral("idSoftware"), QVariant::fromValue<uint>(softwareId));
+    parameters.insert(QStringLiteral("parentArianne"),
+                      QVariant::fromValue<QWidget *>(window->pages().value(detailKey).first));
+    parameters.insert(QStringLiteral("selectedIdVideo"), QVariant::fromValue<uint>(videoId));
+    window->changePage(QStringLiteral("player"), true);
+}
+
+void ZMVExternalRequests::handleLink(ZMVMainWindow *window, const QUrl &url)
+{
+    uint courseId = 0;
+    if (downloadRequest(url, &courseId) && s_downloadHandler)
+        s_downloadHandler(window, courseId);
+}
+
+void ZMVExternalRequests::showPlayError(ZMVMainWindow *window)
+{
+    ZMVDialog dialog(window, Qt::Dialog | Qt::FramelessWindowHint);
+    auto *content = new QWidget;
+    Ui::UIErrorPlayVideoDialog form;
+    form.setupUi(content);
+    dialog.setBackgroundWidget(window);
+    dialog.addWidget(content);
+    dialog.showDialog(false, true);
+}
