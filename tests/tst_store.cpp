@@ -15,6 +15,7 @@
 #include "ZMVDialog.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
+#include "ZMVMainWindow.h"
 #include "ZMVPageFavoris.h"
 #include "ZMVPageNews.h"
 #include "ZMVPagePromo.h"
@@ -132,6 +133,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows(page.form()->results).size(), 10, 5000);
         QVERIFY(page.isLoaded());
         const QList<ZMVTopItem *> list = rows(page.form()->results);
+        const quint32 firstId = list.first()->mivo().id;
         const auto position = [&](int row) {
             return dynamic_cast<ZMVTopPosNumber *>(list.at(row)->form()->horizontalLayout->itemAt(0)->widget());
         };
@@ -141,6 +143,17 @@ private slots:
         QVERIFY(position(0)->styleSheet().contains("top_month_pos.png"));
         QVERIFY(position(1)->styleSheet().contains("top_month_pos_others.png"));
         QVERIFY(!cachedJson("top").isEmpty());
+
+        // A course bought from the page shows as bought at once.
+        const ZMVMivo bought = list.at(3)->mivo();
+        QVERIFY(!list.at(3)->form()->purchased->isVisible());
+        page.onPurchasedMivo(bought);
+        QTRY_COMPARE(rows(page.form()->results).size(), 10);
+        ZMVTopItem *row = rows(page.form()->results).at(3);
+        QCOMPARE(row->mivo().id, bought.id);
+        QVERIFY(!row->form()->purchased->isHidden());
+        QVERIFY(row->form()->download->isHidden());
+        QVERIFY(rows(page.form()->results).at(2)->form()->purchased->isHidden());
         // Loaded once: showing the page again asks nothing.
         const int asked = requestCount("playerListMivo");
         page.refresh();
@@ -153,7 +166,7 @@ private slots:
         offline.show();
         offline.refresh();
         QCOMPARE(rows(offline.form()->results).size(), 10);
-        QCOMPARE(rows(offline.form()->results).first()->mivo().id, list.first()->mivo().id);
+        QCOMPARE(rows(offline.form()->results).first()->mivo().id, firstId);
         QCOMPARE(requestCount("playerListMivo"), asked);
 
         // Offline with nothing cached: a row "" is created and the offline notice shows.
@@ -338,6 +351,34 @@ private slots:
         for (const ZMVMivo &m : ZMVPageSearch::searchLibrary(query, purchases))
             found.append(int(m.id));
         QCOMPARE(found, ids);
+    }
+
+    // A library row shows the average watched share and opens the course in the player.
+    void libraryRowOpensPlayer()
+    {
+        ZMVPageSearch page(&host);
+        ZMVMivo mivo = course(40, 0);
+        const quint32 seen[] = {100, 50, 0};
+        for (int i = 0; i < 3; ++i) {
+            ZMVVideoFile video;
+            video.fileId = 403 - quint32(i);
+            video.alreadySeen = seen[i];
+            mivo.files.insert(qint32(video.fileId), video);
+        }
+        QCOMPARE(ZMVSearchItem::watchedShare(mivo), 50u);
+        ZMVSearchItem row(&page, &host, mivo);
+        row.setupLibraryResult();
+        row.show();
+        QVERIFY(!row.form()->downloadWidget->isVisible());
+        QVERIFY(!row.form()->extraitWidget->isVisible());
+
+        QSignalSpy changes(&page, &ZMVPageSearch::onChangePage);
+        row.goToVideo();
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0), (QList<QVariant>{"detail_software_0", false}));
+        QCOMPARE(changes.at(1), (QList<QVariant>{"player", true}));
+        QCOMPARE(ZMVMainWindow::pageParameters().value("selectedIdVideo").toUInt(), 401u);
+        QCOMPARE(ZMVMainWindow::pageParameters().value("idSoftware").toUInt(), 0u);
     }
 
     // Store paging: start/limit per page, totals, and the text sent as typed.
