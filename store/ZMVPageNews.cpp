@@ -1,10 +1,13 @@
 #include "ZMVPageNews.h"
-#include "ui_ZMVPageNews.h"
+
+#include "ZMVPaginationWidget.h"
+#include "ZMVTopItem.h"
+#include "ui_ZMVPageTopMonth.h"
 
 ZMVPageNews::ZMVPageNews(QWidget *parent, Qt::WindowFlags f)
-    : QWidget(parent, f), ui(new Ui::ZMVPageNews), m_parentPage(parent)
+    : ZMVPageTops(QStringLiteral("new"), parent, f), ui(new Ui::ZMVPageTopMonth), m_parentPage(parent)
 {
-    ui->setupUi(this);
+    setupListForm(ui);
 }
 
 ZMVPageNews::~ZMVPageNews()
@@ -29,4 +32,25 @@ QWidget *ZMVPageNews::parentPage()
 
 void ZMVPageNews::refresh()
 {
+    updateList();
+}
+
+void ZMVPageNews::gotoDownloads()
+{
+    emit onChangePage(QStringLiteral("downloads"), true);
+}
+
+void ZMVPageNews::showEmpty()
+{
+    showOfflineNotice();
+}
+
+void ZMVPageNews::hideEmpty()
+{
+    hideNotice();
+}
+
+void ZMVPageNews::display()
+{
+    buildRows(NewsRows, 0, int(courseList.size()) - 1);
 }

@@ -1,29 +1,34 @@
 #pragma once
-#include <QWidget>
 #include "IZMVPage.h"
+#include "ZMVPageTops.h"
 
-namespace Ui { class ZMVPageNews; }
+class ZMVPaginationWidget;
+namespace Ui { class ZMVPageTopMonth; }
 
-// New courses.
-// The page's content comes with the work on its area; until then it shows
-// an empty page.
-class ZMVPageNews : public QWidget, public IZMVPage
+// The newest courses of the store.
+class ZMVPageNews : public ZMVPageTops, public IZMVPage
 {
     Q_OBJECT
 public:
     explicit ZMVPageNews(QWidget *parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
     ~ZMVPageNews() override;
 
-public slots:
     QString title() override;
     QString key() override;
     QWidget *parentPage() override;
     void refresh() override;
 
+    void gotoDownloads() override;
+    void showEmpty() override;
+    void hideEmpty() override;
+    void display() override;
+    Ui::ZMVPageTopMonth *form() const { return ui; }
+
+
 signals:
     void onChangePage(const QString &key, bool saveToHistory);
 
 private:
-    Ui::ZMVPageNews *ui;
+    Ui::ZMVPageTopMonth *ui;
     QWidget *m_parentPage;
 };

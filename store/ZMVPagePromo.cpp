@@ -1,10 +1,15 @@
 #include "ZMVPagePromo.h"
-#include "ui_ZMVPagePromo.h"
+
+#include "ZMVPaginationWidget.h"
+#include "ZMVTopItem.h"
+#include "ui_ZMVPageTopMonth.h"
 
 ZMVPagePromo::ZMVPagePromo(QWidget *parent, Qt::WindowFlags f)
-    : QWidget(parent, f), ui(new Ui::ZMVPagePromo), m_parentPage(parent)
+    : ZMVPageTops(QStringLiteral("promo"), parent, f), ui(new Ui::ZMVPageTopMonth), m_parentPage(parent)
 {
-    ui->setupUi(this);
+    setupListForm(ui);
+    countdownTimer.setInterval(1000);
+    connect(&countdownTimer, &QTimer::timeout, this, &ZMVPagePromo::onTimeout);
 }
 
 ZMVPagePromo::~ZMVPagePromo()
@@ -29,4 +34,56 @@ QWidget *ZMVPagePromo::parentPage()
 
 void ZMVPagePromo::refresh()
 {
+    refreshCountdowns();
+    updateList();
+    countdownTimer.start();
+}
+
+void ZMVPagePromo::gotoDownloads()
+{
+    emit onChangePage(QStringLiteral("downloads"), true);
+}
+
+void ZMVPagePromo::showEmpty()
+{
+    showOfflineNotice();
+}
+
+void ZMVPagePromo::hideEmpty()
+{
+    hideNotice();
+}
+
+void ZMVPagePromo::display()
+{
+    if (!paginationBar) {
+        paginationBar = new ZMVPaginationWidget;
+        connect(paginationBar, &ZMVPaginationWidget::changePage, this, &ZMVPagePromo::onChangePromoPage);
+        ui->pagesLayout->addWidget(paginationBar);
+        paginationBar->setItemsPerPage(10);
+    }
+    paginationBar->setItemCount(int(courseList.size()));
+    paginationBar->refresh(paginationBar->currentPage());
+}
+
+void ZMVPagePromo::onChangePromoPage(int first, int last)
+{
+    buildRows(PromoRows, first, last);
+}
+
+void ZMVPagePromo::refreshCountdowns()
+{
+    for (int i = 0; i < ui->results->count(); ++i) {
+        auto *row = qobject_cast<ZMVTopItem *>(ui->results->itemAt(i)->widget());
+        if (row && row->isVisible())
+            row->updateCountdown();
+    }
+}
+
+void ZMVPagePromo::onTimeout()
+{
+    if (isVisible())
+        refreshCountdowns();
+    else
+        countdownTimer.stop();
 }

@@ -1,10 +1,13 @@
 #include "ZMVPageTopMonth.h"
+
+#include "ZMVPaginationWidget.h"
+#include "ZMVTopItem.h"
 #include "ui_ZMVPageTopMonth.h"
 
 ZMVPageTopMonth::ZMVPageTopMonth(QWidget *parent, Qt::WindowFlags f)
-    : QWidget(parent, f), ui(new Ui::ZMVPageTopMonth), m_parentPage(parent)
+    : ZMVPageTops(QStringLiteral("top"), parent, f), ui(new Ui::ZMVPageTopMonth), m_parentPage(parent)
 {
-    ui->setupUi(this);
+    setupListForm(ui);
 }
 
 ZMVPageTopMonth::~ZMVPageTopMonth()
@@ -29,4 +32,25 @@ QWidget *ZMVPageTopMonth::parentPage()
 
 void ZMVPageTopMonth::refresh()
 {
+    updateList();
+}
+
+void ZMVPageTopMonth::gotoDownloads()
+{
+    emit onChangePage(QStringLiteral("downloads"), true);
+}
+
+void ZMVPageTopMonth::showEmpty()
+{
+    showOfflineNotice();
+}
+
+void ZMVPageTopMonth::hideEmpty()
+{
+    hideNotice();
+}
+
+void ZMVPageTopMonth::display()
+{
+    buildRows(TopRows, 0, int(courseList.size()) - 1);
 }

@@ -1,24 +1,29 @@
 #pragma once
-#include <QWidget>
 #include "IZMVPage.h"
+#include "ZMVPageTops.h"
 
+class ZMVPaginationWidget;
 namespace Ui { class ZMVPageTopMonth; }
 
 // Top courses of the month.
-// The page's content comes with the work on its area; until then it shows
-// an empty page.
-class ZMVPageTopMonth : public QWidget, public IZMVPage
+class ZMVPageTopMonth : public ZMVPageTops, public IZMVPage
 {
     Q_OBJECT
 public:
     explicit ZMVPageTopMonth(QWidget *parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
     ~ZMVPageTopMonth() override;
 
-public slots:
     QString title() override;
     QString key() override;
     QWidget *parentPage() override;
     void refresh() override;
+
+    void gotoDownloads() override;
+    void showEmpty() override;
+    void hideEmpty() override;
+    void display() override;
+    Ui::ZMVPageTopMonth *form() const { return ui; }
+
 
 signals:
     void onChangePage(const QString &key, bool saveToHistory);

@@ -1,0 +1,283 @@
+#include "ZMVPageTops.h"
+
+#include <QDesktopServices>
+#include <QLayout>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include "ZMVDatabase.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVJsonParser.h"
+#include "ZMVLoadingFrame.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPreviewPlayer.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVPurchaser.h"
+#include "ZMVTopItem.h"
+#include "ui_UIConnection.h"
+#include "ui_ZMVPageTopMonth.h"
+
+ZMVPageTops::ZMVPageTops(const QString &name, QWidget *parent, Qt::WindowFlags f)
+    : QWidget(parent, f), listName(name)
+{
+    connectionPanel = new QWidget(this);
+    connectionPanel->hide();
+    Ui::UIConnection connectionForm;
+    connectionForm.setupUi(connectionPanel);
+    loadCache();
+}
+
+ZMVPageTops::~ZMVPageTops()
+{
+    delete purchaser.data();
+    delete previewPlayer.data();
+}
+
+void ZMVPageTops::clearLayout(QLayout *layout)
+{
+    if (!layout)
+        return;
+    while (layout->count() > 0) {
+        QLayoutItem *item = layout->takeAt(0);
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget *ZMVPageTops::mainWindow(QWidget *fallback)
+{
+    if (ZMVMainWindow *window = ZMVMainWindow::instance())
+        return window;
+    return fallback ? fallback->window() : nullptr;
+}
+
+bool ZMVPageTops::openWebLink(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+bool ZMVPageTops::isOnline()
+{
+    return ZMVPurchaseVideoManager::instance()->isOnline();
+}
+
+void ZMVPageTops::loadCache()
+{
+    QString cached;
+    bool found = false;
+    {
+        QMutexLocker locker(&databaseMutex());
+        if (!isDatabaseOpen())
+            return;
+        QSqlQuery query = databaseQuery();
+        query.prepare(QStringLiteral("SELECT `json` FROM `tops` WHERE `name` = :name"));
+        query.bindValue(QStringLiteral(":name"), listName);
+        if (query.exec() && query.next()) {
+            found = true;
+            cached = query.value(0).toString();
+        } else if (query.isActive()) {
+            QSqlQuery insert = databaseQuery();
+            insert.prepare(QStringLiteral("INSERT INTO `tops` (`name`, `json`) VALUES (:name, :json)"));
+            insert.bindValue(QStringLiteral(":name"), listName);
+            insert.bindValue(QStringLiteral(":json"), QString(""));
+            insert.exec();
+        }
+    }
+    if (found)
+        parseList(cached);
+}
+
+void ZMVPageTops::updateList()
+{
+    if (loaded)
+        return;
+    if (isOnline()) {
+        courseList.clear();
+        startLoading();
+        requestList();
+    } else if (courseList.isEmpty()) {
+        showEmpty();
+    } else if (!shown) {
+        shown = true;
+        hideEmpty();
+        display();
+    }
+}
+
+void ZMVPageTops::startLoading()
+{
+    if (!loadingFrame) {
+        loadingFrame = new ZMVLoadingFrame(mainWindow(this));
+        loadingFrame->setOwnerWidget(this);
+    }
+    loadingFrame->start();
+}
+
+void ZMVPageTops::stopLoading()
+{
+    if (loadingFrame)
+        loadingFrame->stop();
+}
+
+void ZMVPageTops::requestList()
+{
+    if (request) {
+        request->disconnect(this);
+        request->deleteLater();
+    }
+    request = new ZMVHTTPRequest(this);
+    connect(request, &ZMVHTTPRequest::successRequest, this, &ZMVPageTops::onUpdateSucceeded);
+    connect(request, &ZMVHTTPRequest::errorRequest, this, &ZMVPageTops::onUpdateFailed);
+    request->get(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerListMivo")) + QStringLiteral("&list=")
+                 + ZMVHTTPRequest::encodeQueryValue(listName));
+}
+
+void ZMVPageTops::onUpdateSucceeded(QString text)
+{
+    {
+        QMutexLocker locker(&databaseMutex());
+        if (isDatabaseOpen()) {
+            QSqlQuery query = databaseQuery();
+            query.prepare(QStringLiteral("UPDATE `tops` SET `json` = :json WHERE `name` = :name"));
+            // The favourites are personal and asked again at every display.
+            query.bindValue(QStringLiteral(":json"), listName == QLatin1String("fave") ? QString("") : text);
+            query.bindValue(QStringLiteral(":name"), listName);
+            query.exec();
+        }
+    }
+    stopLoading();
+    parseList(text);
+    if (!courseList.isEmpty()) {
+        loaded = true;
+        shown = true;
+        hideEmpty();
+        display();
+    } else {
+        showEmpty();
+    }
+}
+
+void ZMVPageTops::onUpdateFailed(QNetworkReply::NetworkError error, QString text)
+{
+    Q_UNUSED(error);
+    Q_UNUSED(text);
+    stopLoading();
+    showEmpty();
+}
+
+void ZMVPageTops::parseList(const QString &text)
+{
+    courseList.clear();
+    ZMVJsonParser parser;
+    parser.parse(text);
+    if (!parser.result().contains(QStringLiteral("mivos")))
+        return;
+    const QVariantList list = parser.value(QStringLiteral("mivos")).toList();
+    for (const QVariant &element : list) {
+        ZMVMivo course;
+        course.fromMap(element.toMap());
+        courseList.append(course);
+    }
+}
+
+void ZMVPageTops::onPurchasedMivo(ZMVMivo course)
+{
+    boughtHere.insert(int(course.id), course);
+    display();
+}
+
+void ZMVPageTops::gotoDownloads()
+{
+}
+
+void ZMVPageTops::preview(ZMVMivo course)
+{
+    if (!previewPlayer) {
+        QWidget *window = mainWindow(this);
+        previewPlayer = new ZMVPreviewPlayer(window);
+        previewPlayer->setBackgroundWidget(window);
+    }
+    previewPlayer->playUrl(course.preview_uri, course.width, course.height);
+}
+
+void ZMVPageTops::buy(ZMVMivo course)
+{
+    delete purchaser.data();
+    purchaser = new ZMVPurchaser(mainWindow(this));
+    connect(purchaser, &ZMVPurchaser::purchased, this, &ZMVPageTops::slotPurchased);
+    connect(purchaser, &ZMVPurchaser::gotoPageDownloads, this, &ZMVPageTops::slotGotoPageDownload);
+    purchaser->buy(course);
+}
+
+void ZMVPageTops::removeMivo(ZMVMivo course)
+{
+    courseList.removeAll(course);
+}
+
+void ZMVPageTops::slotPurchased(ZMVMivo course)
+{
+    onPurchasedMivo(course);
+}
+
+void ZMVPageTops::slotGotoPageDownload()
+{
+    gotoDownloads();
+}
+
+void ZMVPageTops::setupListForm(Ui::ZMVPageTopMonth *form)
+{
+    listForm = form;
+    form->setupUi(this);
+    form->noConnection->insertWidget(1, connectionPanel);
+    form->verticalSpacer_top->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connectionPanel->hide();
+    form->no_video->hide();
+}
+
+void ZMVPageTops::showOfflineNotice()
+{
+    listForm->verticalSpacer_top->changeSize(20, 40, QSizePolicy::Expanding, QSizePolicy::Expanding);
+    listForm->verticalLayout_2->invalidate();
+    connectionPanel->show();
+}
+
+void ZMVPageTops::hideNotice()
+{
+    listForm->verticalSpacer_top->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    listForm->verticalLayout_2->invalidate();
+    connectionPanel->hide();
+}
+
+void ZMVPageTops::buildRows(RowLayout layout, int first, int last)
+{
+    clearLayout(listForm->results);
+    const QMap<qint32, ZMVPurchase> purchases = ZMVPurchaseVideoManager::instance()->purchases();
+    for (int index = qMax(0, first); index <= last && index < courseList.size(); ++index) {
+        const ZMVMivo &course = courseList.at(index);
+        auto *row = new ZMVTopItem(course, this, this);
+        listForm->results->addWidget(row);
+        switch (layout) {
+        case TopRows:
+            row->setupTopLayout(index);
+            break;
+        case NewsRows:
+            row->setupNewsLayout();
+            break;
+        case PromoRows:
+            row->setupPromoLayout();
+            break;
+        case FaveRows:
+            row->setupFaveLayout();
+            break;
+        }
+        if (boughtHere.contains(int(course.id)) || purchases.contains(qint32(course.id)))
+            row->setPurchased();
+    }
+}

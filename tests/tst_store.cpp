@@ -1,0 +1,543 @@
+// Store list pages, course rows, search and purchase popup against the local
+// store service.
+#include <QtTest/QtTest>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <functional>
+
+#include "LocalStoreProcess.h"
+#include "ZMVDatabase.h"
+#include "ZMVDialog.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVLanguage.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPageFavoris.h"
+#include "ZMVPageNews.h"
+#include "ZMVPagePromo.h"
+#include "ZMVPageSearch.h"
+#include "ZMVPageTopMonth.h"
+#include "ZMVPaginationWidget.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVPurchaser.h"
+#include "ZMVSearchItem.h"
+#include "ZMVTopItem.h"
+#include "ZMVTopPosNumber.h"
+#include "ui_ZMVPageSearch.h"
+#include "ui_ZMVPageTopMonth.h"
+#include "ui_ZMVPurchaser.h"
+#include "ui_ZMVSearchItem.h"
+
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> links;
+public slots:
+    void open(const QUrl &url) { links.append(url); }
+};
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+    LocalStoreProcess store;
+    QWidget host;
+    LinkRecorder recorder;
+
+    static ZMVPurchaseVideoManager *manager() { return ZMVPurchaseVideoManager::instance(); }
+
+    // Runs `action` on the event loop as soon as `ready` holds (checked every 20 ms).
+    static void when(std::function<bool()> ready, std::function<void()> action, int tries = 400)
+    {
+        if (ready())
+            action();
+        else if (tries > 0)
+            QTimer::singleShot(20, qApp, [=] { when(ready, action, tries - 1); });
+    }
+
+    static QString cachedJson(const QString &name, bool *found = nullptr)
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        query.prepare("SELECT json FROM tops WHERE name = :name");
+        query.bindValue(":name", name);
+        const bool ok = query.exec() && query.next();
+        if (found)
+            *found = ok;
+        return ok ? query.value(0).toString() : QString();
+    }
+
+    int requestCount(const QString &endpoint) { return int(store.receivedRequests(endpoint).size()); }
+
+    QList<ZMVTopItem *> rows(QLayout *layout)
+    {
+        QList<ZMVTopItem *> found;
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto *row = qobject_cast<ZMVTopItem *>(layout->itemAt(i)->widget()))
+                found.append(row);
+        return found;
+    }
+
+    qint64 demoCredits() { return store.account(LocalStoreProcess::kDemoLogin).value("credits").toInteger(); }
+
+    static ZMVMivo course(quint32 id, quint32 price)
+    {
+        ZMVMivo mivo;
+        mivo.id = id;
+        mivo.price = price;
+        mivo.title = QStringLiteral("course %1").arg(id);
+        return mivo;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(64);
+        QVERIFY(store.start());
+        QVERIFY(store.writeClientSettings());
+        initFoldersAndSettings();
+        reloadLanguageTable();
+        setSelectedLanguage(0);
+        QVERIFY(openDatabase());
+        ZMVHTTPRequest::setLogin(LocalStoreProcess::kDemoLogin);
+        ZMVHTTPRequest::setPassword(LocalStoreProcess::kDemoPassword);
+        ZMVPurchaseVideoManager::setUser(QStringLiteral("1001"));
+        const QString session = store.signIn();
+        QVERIFY(!session.isEmpty());
+        manager()->setSession(session);
+        manager()->setConnected(true);
+        host.resize(1000, 700);
+        host.show();
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QDesktopServices::setUrlHandler("https", &recorder, "open");
+    }
+
+    void cleanup()
+    {
+        manager()->setConnected(true);
+        store.clear();
+    }
+
+    // A list comes from the service, is kept in `tops`, and is shown from there when offline.
+    void listPageFilledAndCached()
+    {
+        ZMVPageTopMonth page(&host);
+        page.show();
+        page.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(rows(page.form()->results).size(), 10, 5000);
+        QVERIFY(page.isLoaded());
+        const QList<ZMVTopItem *> list = rows(page.form()->results);
+        const quint32 firstId = list.first()->mivo().id;
+        const auto position = [&](int row) {
+            return dynamic_cast<ZMVTopPosNumber *>(list.at(row)->form()->horizontalLayout->itemAt(0)->widget());
+        };
+        QVERIFY(position(0) && position(1) && position(2));
+        QCOMPARE(position(0)->text(), QString("1"));
+        QCOMPARE(position(2)->text(), QString("3"));
+        QVERIFY(position(0)->styleSheet().contains("top_month_pos.png"));
+        QVERIFY(position(1)->styleSheet().contains("top_month_pos_others.png"));
+        QVERIFY(!cachedJson("top").isEmpty());
+
+        // A course bought from the page shows as bought at once.
+        const ZMVMivo bought = list.at(3)->mivo();
+        QVERIFY(!list.at(3)->form()->purchased->isVisible());
+        page.onPurchasedMivo(bought);
+        QTRY_COMPARE(rows(page.form()->results).size(), 10);
+        ZMVTopItem *row = rows(page.form()->results).at(3);
+        QCOMPARE(row->mivo().id, bought.id);
+        QVERIFY(!row->form()->purchased->isHidden());
+        QVERIFY(row->form()->download->isHidden());
+        QVERIFY(rows(page.form()->results).at(2)->form()->purchased->isHidden());
+        // Loaded once: showing the page again asks nothing.
+        const int asked = requestCount("playerListMivo");
+        page.refresh();
+        QTest::qWait(50);
+        QCOMPARE(requestCount("playerListMivo"), asked);
+
+        // Offline, a new page shows the cached rows without asking.
+        manager()->setConnected(false);
+        ZMVPageTopMonth offline(&host);
+        offline.show();
+        offline.refresh();
+        QCOMPARE(rows(offline.form()->results).size(), 10);
+        QCOMPARE(rows(offline.form()->results).first()->mivo().id, firstId);
+        QCOMPARE(requestCount("playerListMivo"), asked);
+
+        // Offline with nothing cached: a row "" is created and the offline notice shows.
+        bool found = false;
+        cachedJson("new", &found);
+        QVERIFY(!found);
+        ZMVPageNews news(&host);
+        news.show();
+        QCOMPARE(cachedJson("new", &found), QString(""));
+        QVERIFY(found);
+        news.refresh();
+        QVERIFY(rows(news.form()->results).isEmpty());
+        QVERIFY(news.form()->noConnection->itemAt(1)->widget()->isVisible());
+        QCOMPARE(requestCount("playerListMivo"), asked);
+    }
+
+    void failedRequestShowsEmptyState()
+    {
+        QVERIFY(store.forceStatus("playerListMivo", 500, 1));
+        ZMVPageNews page(&host);
+        page.show();
+        page.refresh();
+        QWidget *notice = page.form()->noConnection->itemAt(1)->widget();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 5000);
+        QVERIFY(!page.isLoaded());
+        QVERIFY(rows(page.form()->results).isEmpty());
+    }
+
+    void countdownText_data()
+    {
+        QTest::addColumn<qint64>("remaining");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2 days") << qint64(172800) << "2 jours restants";
+        QTest::newRow("just under 2 days") << qint64(172799) << "1 jour restant";
+        QTest::newRow("half a day") << qint64(43200) << "1 jour restant";
+        QTest::newRow("under half a day") << qint64(43199) << "11 heure restantes";
+        QTest::newRow("under an hour") << qint64(3599) << "expire dans 59 minutes";
+        QTest::newRow("61 s") << qint64(61) << "expire dans 1 minutes";
+        QTest::newRow("60 s") << qint64(60) << "expire dans 60 seconde(s)";
+    }
+
+    void countdownText()
+    {
+        QFETCH(qint64, remaining);
+        QFETCH(QString, text);
+        QCOMPARE(ZMVTopItem::countdownText(remaining), text);
+    }
+
+    // The promotion rows count down from "end_ts"; an ended promotion hides its row.
+    void promotionPage()
+    {
+        ZMVPagePromo page(&host);
+        page.show();
+        page.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(rows(page.form()->results).size(), 10, 5000);
+        QCOMPARE(page.pagination()->pageCount(), 2);
+        QVERIFY(page.timer()->isActive());
+        for (ZMVTopItem *row : rows(page.form()->results)) {
+            const qint64 left = qint64(row->mivo().end_ts) - QDateTime::currentSecsSinceEpoch();
+            QVERIFY(left > 0);
+            const QString text = row->countdown()->text();
+            QVERIFY2(text == ZMVTopItem::countdownText(left) || text == ZMVTopItem::countdownText(left + 1),
+                     qPrintable(text));
+        }
+        // Hidden page: the next tick stops the timer.
+        page.hide();
+        QMetaObject::invokeMethod(&page, "onTimeout");
+        QVERIFY(!page.timer()->isActive());
+
+        ZMVMivo ended = course(1, 3);
+        ended.end_ts = quint32(QDateTime::currentSecsSinceEpoch() - 1);
+        ZMVTopItem row(ended, &page, &host);
+        row.show();
+        row.setupPromoLayout();
+        QVERIFY(row.isHidden());
+    }
+
+    void priceLabels_data()
+    {
+        QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("price");
+        QTest::addColumn<bool>("previousShown");
+        QTest::addColumn<QString>("previousText");
+        QTest::addColumn<QString>("priceText");
+        QTest::newRow("free") << 0 << 0 << false << "" << "Gratuit";
+        QTest::newRow("reduced") << 5 << 3 << true << "5 crédits" << "3 crédits";
+        QTest::newRow("same") << 4 << 4 << false << "" << "4 crédits";
+        QTest::newRow("one") << 1 << 0 << true << "1 crédit" << "Gratuit";
+        QTest::newRow("price one") << 0 << 1 << false << "" << "1 crédit";
+    }
+
+    void priceLabels()
+    {
+        QFETCH(int, previous);
+        QFETCH(int, price);
+        QFETCH(bool, previousShown);
+        QFETCH(QString, previousText);
+        QFETCH(QString, priceText);
+        ZMVMivo mivo = course(7, quint32(price));
+        mivo.previousPrice = quint32(previous);
+        ZMVTopItem row(mivo, nullptr, &host);
+        row.show();
+        QCOMPARE(row.form()->previous_price->isVisible(), previousShown);
+        if (previousShown)
+            QCOMPARE(row.form()->previous_price->text(), previousText);
+        QCOMPARE(row.form()->credits->text(), priceText);
+    }
+
+    // Favourites: never cached, paged by ten, removal asks the service and rebuilds the page.
+    void favourites()
+    {
+        ZMVPageFavoris page(&host);
+        page.show();
+        page.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(rows(page.form()->results).size(), 10, 5000);
+        QCOMPARE(page.courses().size(), 11);
+        QCOMPARE(page.pagination()->pageCount(), 2);
+        QCOMPARE(cachedJson("fave"), QString(""));
+
+        page.pagination()->setCurrentPage(1);
+        QCOMPARE(rows(page.form()->results).size(), 1);
+        ZMVTopItem *last = rows(page.form()->results).first();
+        const quint32 id = last->mivo().id;
+        QPushButton *remove = last->findChild<QPushButton *>("remove");
+        QVERIFY(remove);
+
+        // "Annuler" keeps the row and sends nothing.
+        store.clearReceivedRequests();
+        when([] { return QApplication::activeModalWidget() != nullptr; },
+             [] { QApplication::activeModalWidget()->findChild<QPushButton *>("buttonCancel")->click(); });
+        remove->click();
+        QCOMPARE(page.courses().size(), 11);
+        QTest::qWait(50);
+        QCOMPARE(requestCount("playerFave"), 0);
+
+        when([] { return QApplication::activeModalWidget() != nullptr; },
+             [] { QApplication::activeModalWidget()->findChild<QPushButton *>("buttonTrash")->click(); });
+        remove->click();
+        QCOMPARE(page.courses().size(), 10);
+        QCOMPARE(page.pagination()->pageCount(), 1);
+        QCOMPARE(rows(page.form()->results).size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(requestCount("playerFave"), 1, 5000);
+        const QJsonObject form = store.receivedRequests("playerFave").first().toObject().value("form").toObject();
+        QCOMPARE(form.value("mivo_id").toString(), QString::number(id));
+        QCOMPARE(form.value("delete").toString(), QString("true"));
+
+        // The next display asks again and shows the service's list.
+        page.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(page.courses().size(), 10, 5000);
+        QVERIFY(!page.form()->no_video->isVisible());
+    }
+
+    void searchLibrary_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("both words, other case and order") << "  retouche   PORTRAIT " << QList<int>{1};
+        QTest::newRow("one word only is not enough") << "portrait montage" << QList<int>{};
+        QTest::newRow("shared word, ascending ids") << "pixel" << QList<int>{1, 2};
+        QTest::newRow("no local file") << "sans" << QList<int>{};
+    }
+
+    void searchLibrary()
+    {
+        QFETCH(QString, query);
+        QFETCH(QList<int>, ids);
+        QMap<qint32, ZMVPurchase> purchases;
+        const auto add = [&](quint32 id, const QString &title, bool local) {
+            ZMVPurchase p = course(id, 1);
+            p.title = title;
+            ZMVVideoFile video;
+            video.fileId = id * 10;
+            if (local)
+                video.ZMVPath = QStringLiteral("/videos/%1.zel").arg(id);
+            p.files.insert(qint32(video.fileId), video);
+            purchases.insert(qint32(id), p);
+        };
+        add(2, "Pixel : montage", true);
+        add(1, "Pixel : Portrait et retouche", true);
+        add(3, "Pixel : sans fichier", false);
+        QList<int> found;
+        for (const ZMVMivo &m : ZMVPageSearch::searchLibrary(query, purchases))
+            found.append(int(m.id));
+        QCOMPARE(found, ids);
+    }
+
+    // A library row shows the average watched share and opens the course in the player.
+    void libraryRowOpensPlayer()
+    {
+        ZMVPageSearch page(&host);
+        ZMVMivo mivo = course(40, 0);
+        const quint32 seen[] = {100, 50, 0};
+        for (int i = 0; i < 3; ++i) {
+            ZMVVideoFile video;
+            video.fileId = 403 - quint32(i);
+            video.alreadySeen = seen[i];
+            mivo.files.insert(qint32(video.fileId), video);
+        }
+        QCOMPARE(ZMVSearchItem::watchedShare(mivo), 50u);
+        ZMVSearchItem row(&page, &host, mivo);
+        row.setupLibraryResult();
+        row.show();
+        QVERIFY(!row.form()->downloadWidget->isVisible());
+        QVERIFY(!row.form()->extraitWidget->isVisible());
+
+        QSignalSpy changes(&page, &ZMVPageSearch::onChangePage);
+        row.goToVideo();
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0), (QList<QVariant>{"detail_software_0", false}));
+        QCOMPARE(changes.at(1), (QList<QVariant>{"player", true}));
+        QCOMPARE(ZMVMainWindow::pageParameters().value("selectedIdVideo").toUInt(), 401u);
+        QCOMPARE(ZMVMainWindow::pageParameters().value("idSoftware").toUInt(), 0u);
+    }
+
+    // Store paging: start/limit per page, totals, and the text sent as typed.
+    void searchPaging()
+    {
+        const QString query = QStringLiteral("e");
+        QByteArray body;
+        QCOMPARE(store.fetch(store.serviceAddress("playerSearch"), &body, "POST", "query=e&start=0&limit=100"), 200);
+        const int total = QJsonDocument::fromJson(body).object().value("mivo").toObject().value("total").toInt();
+        QVERIFY(total > 20);
+
+        store.clearReceivedRequests();
+        ZMVPageSearch page(&host);
+        page.show();
+        page.newSearch(query);
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->serverResults->count() == 10, 5000);
+        QCOMPARE(page.pagination()->pageCount(), (total + 9) / 10);
+        QVERIFY(page.form()->serverLabel->isVisible());
+        QVERIFY(!page.form()->localLabel->isVisible());
+        QJsonObject form = store.receivedRequests("playerSearch").first().toObject().value("form").toObject();
+        QCOMPARE(form.value("query").toString(), query);
+        QCOMPARE(form.value("start").toString(), QString("0"));
+        QCOMPARE(form.value("limit").toString(), QString("10"));
+
+        const quint32 firstId = qobject_cast<ZMVSearchItem *>(page.form()->serverResults->itemAt(0)->widget())->mivo().id;
+        page.pagination()->setCurrentPage(1);
+        QCOMPARE(page.offset(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(requestCount("playerSearch"), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->animatedWidget->isEnabled(), 5000);
+        QCOMPARE(page.form()->serverResults->count(), 10);
+        QVERIFY(qobject_cast<ZMVSearchItem *>(page.form()->serverResults->itemAt(0)->widget())->mivo().id != firstId);
+        form = store.receivedRequests("playerSearch").last().toObject().value("form").toObject();
+        QCOMPARE(form.value("start").toString(), QString("10"));
+
+        // The same text again does nothing.
+        const int asked = requestCount("playerSearch");
+        page.newSearch(query);
+        QTest::qWait(50);
+        QCOMPARE(requestCount("playerSearch"), asked);
+
+        // Characters of the form syntax reach the service unchanged; nothing matches.
+        const QString odd = QStringLiteral("a&b=c +d%");
+        page.newSearch(odd);
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->no_result->isVisible(), 5000);
+        form = store.receivedRequests("playerSearch").last().toObject().value("form").toObject();
+        QCOMPARE(form.value("query").toString(), odd);
+        QCOMPARE(page.form()->no_result->text(),
+                 QString("Woups ! aucun résultat ne correspond à la recherche « %1 »").arg(odd));
+        QVERIFY(!page.form()->animatedWidget->isVisible());
+
+        QVERIFY(store.forceStatus("playerSearch", 500, 1));
+        page.newSearch(QStringLiteral("lumière"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.form()->no_result->text(),
+                                  QString("Une erreur est survenue. Veuillez réessayer ultérieurement."), 5000);
+    }
+
+    void creditsLeftText_data()
+    {
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "0 crédit";
+        QTest::newRow("one") << qint64(1) << "1 crédit";
+        QTest::newRow("seven") << qint64(7) << "7 crédits";
+    }
+
+    void creditsLeftText()
+    {
+        QFETCH(qint64, left);
+        QFETCH(QString, text);
+        QCOMPARE(ZMVPurchaser::creditsLeftText(left), text);
+    }
+
+    // Enough credits: confirm, bought once, synchronisation started, page told.
+    void purchaseBuys()
+    {
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 10));
+        ZMVPurchaser purchaser(&host);
+        QSignalSpy bought(&purchaser, &ZMVPurchaser::purchased);
+        QSignalSpy syncStarted(manager(), &ZMVPurchaseVideoManager::updateStarted);
+        Ui::ZMVPurchaser *ui = nullptr;
+        QString left;
+        when([&] { return purchaser.popup()->findChild<QWidget *>("confirmation")->isVisible(); },
+             [&] {
+                 left = purchaser.popup()->findChild<QLabel *>("label_credits")->text();
+                 purchaser.popup()->findChild<QPushButton *>("button_confirm")->click();
+                 when([&] { return purchaser.popup()->findChild<QWidget *>("purchased")->isVisible(); },
+                      [&] { purchaser.popup()->findChild<QPushButton *>("button_close")->click(); });
+             });
+        Q_UNUSED(ui);
+        purchaser.buy(course(103, 8));
+        QCOMPARE(left, QString("2 crédits"));
+        QCOMPARE(bought.size(), 1);
+        QCOMPARE(bought.first().first().value<ZMVMivo>().id, 103u);
+        QVERIFY(!syncStarted.isEmpty());
+        QCOMPARE(demoCredits(), 2);
+    }
+
+    void purchaseRefusedShowsError()
+    {
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 100));
+        ZMVPurchaser purchaser(&host);
+        QSignalSpy bought(&purchaser, &ZMVPurchaser::purchased);
+        QString error;
+        when([&] { return purchaser.popup()->findChild<QWidget *>("confirmation")->isVisible(); },
+             [&] {
+                 purchaser.popup()->findChild<QPushButton *>("button_confirm")->click();
+                 when([&] { return purchaser.popup()->findChild<QWidget *>("error")->isVisible(); },
+                      [&] {
+                          error = purchaser.popup()->findChild<QLabel *>("label_error")->text();
+                          purchaser.popup()->close();
+                      });
+             });
+        purchaser.buy(course(101, 12));   // already owned
+        QCOMPARE(error, QString("Vous possédez déjà cette vidéo."));
+        QVERIFY(bought.isEmpty());
+        QCOMPARE(demoCredits(), 100);
+
+        // A network failure says so.
+        QVERIFY(store.forceStatus("playerBuy", 500, 1));
+        error.clear();
+        when([&] { return purchaser.popup()->findChild<QWidget *>("error")->isVisible(); },
+             [&] {
+                 error = purchaser.popup()->findChild<QLabel *>("label_error")->text();
+                 purchaser.popup()->close();
+             });
+        purchaser.buy(course(103, 8));
+        QCOMPARE(error, QString("Une erreur réseau est survenue, veuillez réessayer ultérieurement."));
+    }
+
+    void purchaseWithoutEnoughCredits()
+    {
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 3));
+        ZMVPurchaser purchaser(&host);
+        recorder.links.clear();
+        bool stillOpen = false;
+        when([&] { return purchaser.popup()->findChild<QWidget *>("credits")->isVisible(); },
+             [&] {
+                 purchaser.popup()->findChild<QPushButton *>("buy_credits")->click();
+                 stillOpen = purchaser.popup()->isVisible();
+                 purchaser.popup()->close();
+             });
+        store.clearReceivedRequests();
+        purchaser.buy(course(105, 30));
+        QVERIFY(stillOpen);
+        QCOMPARE(recorder.links.size(), 1);
+        QCOMPARE(recorder.links.first().toString(), creditsUrl());
+        for (const QJsonValue &r : store.receivedRequests("playerBuy"))
+            QVERIFY(!r.toObject().value("query").toObject().contains("mivo_id"));
+        QCOMPARE(demoCredits(), 3);
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+        ZMVPurchaseVideoManager::destroyInstance();
+        closeDatabase();
+    }
+};
+
+QTEST_MAIN(TestStore)
+#include "tst_store.moc"
