@@ -328,7 +328,10 @@ bool ZMVVideoImportDialog::copyVideo(ZMVPurchase &purchase, ZMVVideoFile &video)
         || QDir::cleanPath(target) != QDir::cleanPath(courseFolder) + QLatin1Char('/') + fileName)
         return false;
     QDir().mkpath(courseFolder);
-    if (QFileInfo(target).isSymLink())
+    // Never truncate the source itself (video folder picked inside the old store).
+    const QFileInfo existing(target);
+    if (existing.isSymLink()
+        || (existing.exists() && existing.canonicalFilePath() == QFileInfo(video.ZMVPath).canonicalFilePath()))
         return false;
 
     QFile destination(target);

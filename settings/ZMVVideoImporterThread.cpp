@@ -43,8 +43,12 @@ bool ZMVVideoImporterThread::identify(const QString &path, quint32 *courseId, qu
 void ZMVVideoImporterThread::run()
 {
     // Pending entries, first to handle first: a depth-first walk without recursion.
+    // The chosen folder is taken where it really lies (it may be reached
+    // through a link); links inside it are not followed.
     QList<QFileInfo> pending;
-    pending.append(QFileInfo(rootPath));
+    const QString root = QFileInfo(rootPath).canonicalFilePath();
+    if (!root.isEmpty())
+        pending.append(QFileInfo(root));
     if (cancelRequested.load())
         pending.clear();
 
@@ -99,7 +103,11 @@ void ZMVVideoImporterThread::handleCandidate(const QString &path)
 
     if (record) {
         video.ZMVPath = candidate;
-        if (copyToVideoFolder && candidate != destination && !courseName.isEmpty() && !fileName.isEmpty()) {
+        // The same file reached by another path is already at its destination.
+        const QString existing = QFileInfo(destination).canonicalFilePath();
+        if (copyToVideoFolder && !existing.isEmpty() && existing == QFileInfo(path).canonicalFilePath())
+            video.ZMVPath = destination;
+        else if (copyToVideoFolder && candidate != destination && !courseName.isEmpty() && !fileName.isEmpty()) {
             QDir().mkpath(courseFolder);
             QFile::remove(destination);
             // A failed copy keeps the found file, which exists.

@@ -72,6 +72,7 @@ private slots:
     void identify();
     void recordsCopiedOrInPlace_data();
     void recordsCopiedOrInPlace();
+    void fileReachedThroughALinkIsNotLost();
     void walkOrderAndUnknownFiles();
     void cancelStopsAfterTheCurrentEntry();
     void dialogRunsOneSearch();
@@ -92,6 +93,10 @@ void TestVideoFinder::init()
 {
     for (const char *table : {"purchases", "videos", "users", "configurations"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    for (const QString &link : {root(), TestEnvironment::tmpDir() + "/videolink"}) {
+        if (QFileInfo(link).isSymLink())
+            QFile::remove(link);
+    }
     QDir(root()).removeRecursively();
     QDir(videos()).removeRecursively();
     QDir().mkpath(root());
@@ -219,6 +224,29 @@ void TestVideoFinder::recordsCopiedOrInPlace()
     }
     if (!copy)
         QVERIFY(!QFileInfo::exists(videos() + "/10 - Maya bases"));
+}
+
+void TestVideoFinder::fileReachedThroughALinkIsNotLost()
+{
+    // The video folder is set through a link and the search runs over the
+    // real folder: the file found is the one at its destination.
+    const QString link = TestEnvironment::tmpDir() + "/videolink";
+    const QString real = videos() + "/10 - Maya bases/101 - Intro.zel";
+    writeFile(real, "only-copy");
+    QFile::remove(link);
+    QVERIFY(QFile::link(videos(), link));
+    exec(QStringLiteral("UPDATE configurations SET path_videos = ?"), {link});
+    QDir(root()).removeRecursively();
+    QVERIFY(QFile::link(videos(), root()));
+
+    ZMVVideoImporterThread thread;
+    QSignalSpy recorded(&thread, &ZMVVideoImporterThread::newVideoImported);
+    runThread(thread, true);
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(libraryVideo(10, 101).ZMVPath, link + "/10 - Maya bases/101 - Intro.zel");
+    QFile file(real);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("only-copy"));
 }
 
 void TestVideoFinder::walkOrderAndUnknownFiles()

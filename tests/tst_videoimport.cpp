@@ -129,6 +129,7 @@ private slots:
     void neededSpace_data();
     void neededSpace();
     void pathsFromTheOldStoreStayInTheirFolders();
+    void videoFolderInsideTheOldStoreKeepsTheSource();
 
 private:
     QString videos() const { return TestEnvironment::tmpDir() + "/videos"; }
@@ -344,6 +345,24 @@ void TestVideoImport::pathsFromTheOldStoreStayInTheirFolders()
     QCOMPARE(stored, videos() + "/20 - ....escape/201 - ........outside.zel");
     QVERIFY(QFile::exists(stored));
     QCOMPARE(QDir(videos()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"20 - ....escape"});
+}
+
+void TestVideoImport::videoFolderInsideTheOldStoreKeepsTheSource()
+{
+    // The old file already lies where the copy would go: it is neither
+    // truncated nor removed.
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    const QString source = old.zel + "/10 - Cours/101 - Intro.zel";
+    writeFile(source, 4000);
+    old.videoAt(10, 101, QStringLiteral("Intro"), source);
+    exec(QStringLiteral("UPDATE configurations SET path_videos = ?"), {old.zel});
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+    QCOMPARE(QFileInfo(source).size(), qint64(4000));
 }
 
 QTEST_MAIN(TestVideoImport)
