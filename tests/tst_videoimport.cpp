@@ -126,6 +126,7 @@ private slots:
     void offeredOnlyOnce();
     void findsTheUsersDatabase_data();
     void findsTheUsersDatabase();
+    void fadeInShowsTheNeededSpaceAndFadeOutCloses();
     void neededSpace_data();
     void neededSpace();
     void pathsFromTheOldStoreStayInTheirFolders();
@@ -284,6 +285,28 @@ void TestVideoImport::findsTheUsersDatabase()
     ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
     QCOMPARE(dialog.hasDataToImport(), found);
     QVERIFY(ZMVVideoImportDialog::alreadyImported());
+}
+
+void TestVideoImport::fadeInShowsTheNeededSpaceAndFadeOutCloses()
+{
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    old.video(10, 101, QStringLiteral("Intro"), 2048);
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QCOMPARE(dialog.windowOpacity(), 0.0);
+    dialog.show();
+    dialog.fade(true);
+    auto *size = dialog.findChild<QLabel *>("labelSize");
+    QTRY_COMPARE_WITH_TIMEOUT(size->text(), QStringLiteral("2 Ko"), 5000);
+    QCOMPARE(dialog.windowOpacity(), 1.0);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickNo"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+    QCOMPARE(scalar("SELECT count(*) FROM purchases").toInt(), 0);
 }
 
 void TestVideoImport::neededSpace_data()
