@@ -5,6 +5,7 @@
 // the main thread for the database lock while the worker writes, the peak
 // memory, and a bare bulk insert of the same rows in one transaction (the
 // floor). The figures are printed last, one name=value per line.
+// Usage: bench_sync [--wal] | bench_sync --replies DIR
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,7 +89,7 @@ void writeReply(const QString &path, int stamp, int changedEvery)
             course += ",\"smallThumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/s.jpg\"";
             course += ",\"thumbnail\":\"http://127.0.0.1/img/video/" + fileId + "/t.jpg\"";
             course += ",\"zel_url\":\"http://127.0.0.1/zel/" + fileId + "\"";
-            course += ",\"last_update\":" + QByteArray::number(1700000000 + stamp);
+            course += ",\"last_update\":" + QByteArray::number(1700000000 + (changed ? stamp : 0));
             course += ",\"n_chapter\":" + QByteArray::number(v / 3) + ",\"t_chapter\":\"Chapter " + QByteArray::number(v / 3) + "\"";
             course += ",\"width\":1280,\"height\":720}";
         }
@@ -162,6 +163,7 @@ double peakMegabytes()
 struct SyncFigures
 {
     qint64 totalMs = 0;     // from the request to the end of the worker run
+    qint64 replyMs = 0;     // from the request to the start of the worker run (transfer)
     ZMVPurchaseVideoManager::RunFigures run;
     qint64 maxGuiWaitMs = 0;
 };
@@ -193,6 +195,7 @@ SyncFigures synchronise()
     });
 
     QElapsedTimer clock;
+    QObject::connect(manager, &QThread::started, &loop, [&] { figures.replyMs = clock.elapsed(); }, Qt::DirectConnection);
     clock.start();
     probe.start();
     manager->startUpdate();
@@ -203,6 +206,7 @@ SyncFigures synchronise()
     figures.totalMs = clock.elapsed();
     figures.run = manager->lastRunFigures();
     QObject::disconnect(manager, &QThread::finished, &loop, nullptr);
+    QObject::disconnect(manager, &QThread::started, &loop, nullptr);
     return figures;
 }
 
@@ -332,6 +336,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no database\n");
         return 1;
     }
+    // "--wal": the same run with the database in write-ahead-log mode, to
+    // compare (the program itself keeps the default journal).
+    if (app.arguments().contains(QStringLiteral("--wal")))
+        std::printf("journal=%s\n", qPrintable(execIfOpen(QStringLiteral("PRAGMA journal_mode=WAL")).next()
+                                                ? QStringLiteral("wal") : QStringLiteral("default")));
     {
         QMutexLocker locker(&databaseMutex());
         QSqlQuery query = databaseQuery();
@@ -343,13 +352,13 @@ int main(int argc, char **argv)
     ZMVPurchaseVideoManager::instance()->setConnected(true);
 
     const SyncFigures one = synchronise();
-    std::printf("first_parse_ms=%lld\nfirst_merge_ms=%lld\nfirst_write_ms=%lld\nfirst_total_ms=%lld\nfirst_batches=%d\n",
-                one.run.parseMs, one.run.mergeMs, one.run.writeMs, one.totalMs, one.run.batches);
+    std::printf("first_reply_ms=%lld\nfirst_parse_ms=%lld\nfirst_merge_ms=%lld\nfirst_write_ms=%lld\nfirst_total_ms=%lld\nfirst_batches=%d\n",
+                one.replyMs, one.run.parseMs, one.run.mergeMs, one.run.writeMs, one.totalMs, one.run.batches);
 
     QMetaObject::invokeMethod(&server, [&server, second] { server.current = second; }, Qt::BlockingQueuedConnection);
     const SyncFigures two = synchronise();
-    std::printf("second_parse_ms=%lld\nsecond_merge_ms=%lld\nsecond_write_ms=%lld\nsecond_total_ms=%lld\n",
-                two.run.parseMs, two.run.mergeMs, two.run.writeMs, two.totalMs);
+    std::printf("second_reply_ms=%lld\nsecond_parse_ms=%lld\nsecond_merge_ms=%lld\nsecond_write_ms=%lld\nsecond_total_ms=%lld\n",
+                two.replyMs, two.run.parseMs, two.run.mergeMs, two.run.writeMs, two.totalMs);
     const int courses = ZMVPurchaseVideoManager::instance()->purchases().size();
     std::printf("courses=%d\n", courses);
     const double peak = peakMegabytes();

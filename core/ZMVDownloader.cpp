@@ -6,6 +6,11 @@
 
 namespace {
 const qint64 kPieceSize = 4096;
+// What the network layer may hold for one reply before it waits for us, and
+// what one pass of the event loop moves into the file: a fast transfer then
+// neither piles up in memory nor keeps the GUI thread in one long loop.
+const qint64 kReadBufferSize = 4 * 1024 * 1024;
+const qint64 kDrainBudget = 1024 * 1024;
 
 // Whether the reply's status allows its body into the file: a 2xx, or no
 // HTTP status at all (not an HTTP transfer, or no headers seen yet).
@@ -59,6 +64,7 @@ void ZMVDownloader::download(const QString &address)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     m_reply = ZMVHTTPRequest::networkManager()->get(request);
+    m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &ZMVDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &ZMVDownloader::onDownloadProgress);
     connect(m_reply, &QNetworkReply::finished, this, &ZMVDownloader::finishedRequest);
@@ -77,16 +83,19 @@ void ZMVDownloader::abort()
         m_reply->abort();
 }
 
-// Moves what the reply holds into the file, in pieces of at most 4096 bytes.
-// Returns the result of the last read (0 when everything was taken).
-qint64 ZMVDownloader::drainReply()
+// Moves what the reply holds into the file, in pieces of at most 4096 bytes,
+// at most `budget` bytes (no limit when negative). Returns the result of the
+// last read (0 when everything was taken).
+qint64 ZMVDownloader::drainReply(qint64 budget)
 {
     const bool keep = m_file.isOpen() && statusAccepted(m_reply);
     char buffer[kPieceSize];
     qint64 read = 0;
+    qint64 taken = 0;
     bool moved = false;
-    while ((read = m_reply->read(buffer, kPieceSize)) > 0) {
+    while ((budget < 0 || taken < budget) && (read = m_reply->read(buffer, kPieceSize)) > 0) {
         moved = true;
+        taken += read;
         if (keep)
             m_file.write(buffer, read);
     }
@@ -102,8 +111,12 @@ qint64 ZMVDownloader::drainReply()
 // taken as soon as they arrive, so that a fast transfer never piles up in memory.
 void ZMVDownloader::onReadyRead()
 {
+    if (!m_reply || m_reply->bytesAvailable() <= 0)
+        return;
+    drainReply(kDrainBudget);
+    // The rest waits for the next pass of the event loop.
     if (m_reply && m_reply->bytesAvailable() > 0)
-        drainReply();
+        QMetaObject::invokeMethod(this, &ZMVDownloader::onReadyRead, Qt::QueuedConnection);
 }
 
 void ZMVDownloader::onDownloadProgress(qint64 received, qint64 total)
@@ -111,7 +124,7 @@ void ZMVDownloader::onDownloadProgress(qint64 received, qint64 total)
     if (!m_reply)
         return;
     if (m_reply->bytesAvailable() > 0)
-        drainReply();
+        drainReply(kDrainBudget);
     // Only a notification that brought bytes is reported.
     if (!m_unreported)
         return;

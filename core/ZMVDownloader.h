@@ -29,7 +29,7 @@ private slots:
     void finishedRequest();
 
 private:
-    qint64 drainReply();
+    qint64 drainReply(qint64 budget = -1);
 
     QPointer<QNetworkReply> m_reply;
     QString m_fileName;

@@ -2,6 +2,7 @@
 #include "ZMVAsynchronousSender.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QThreadPool>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -23,7 +25,7 @@ const int LongReplyLength = 150;
 // (the window) get the lock between two transactions.
 const qint64 WriteBatchMs = 15;
 // Pause after each write transaction, so that a waiting thread gets the lock.
-const unsigned long HandOverUs = 1000;
+const unsigned long HandOverUs = 2000;
 // Rows read by one statement while the stored library is loaded.
 const int LoadChunkRows = 1000;
 
@@ -44,6 +46,13 @@ QJsonObject replyObject(QString &text)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     bytes = QByteArray();
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QJsonObject jsonObject(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     return document.isObject() ? document.object() : QJsonObject();
 }
 
@@ -94,49 +103,172 @@ bool isObjectList(const QJsonValue &value)
     return true;
 }
 
-// Reads the "purchases" list into courses by id. A list that is not a list of
-// well-formed course objects, or that names a course or a video twice, makes
-// the whole reply unusable: acting on part of it would drop courses from the
-// library.
-bool readPurchases(const QJsonValue &value, QMap<qint32, ZMVPurchase> &courses)
+// Checks one element of the "purchases" list and gives its course id. An
+// element that is not a well-formed course, or that names a video that
+// another element already named, makes the whole reply unusable: acting on
+// part of it would drop courses from the library.
+bool checkCourse(const QJsonObject &object, QSet<quint32> &fileIds, qint32 &courseId)
 {
-    if (!value.isArray())
+    const QJsonValue id = object.value(QLatin1String("id"));
+    if (!isScalar(id) || id.toVariant().toUInt() == 0)
         return false;
-    const QJsonArray list = value.toArray();
-    QSet<quint32> fileIds;
-    for (const QJsonValue &item : list) {
-        if (!item.isObject())
+    if (!isDateText(object.value(QLatin1String("date")))
+        || !isDateText(object.value(QLatin1String("purchaseDate")))
+        || !isIdList(object.value(QLatin1String("auteurIDs")))
+        || !isIdList(object.value(QLatin1String("softwareIDs")))
+        || !isObjectList(object.value(QLatin1String("files"))))
+        return false;
+    const QJsonArray files = object.value(QLatin1String("files")).toArray();
+    for (const QJsonValue &file : files) {
+        const QJsonObject video = file.toObject();
+        const QJsonValue fileId = video.value(QLatin1String("fileId"));
+        if (!isScalar(fileId) || !isDateText(video.value(QLatin1String("expiryDate"))))
             return false;
-        const QJsonObject object = item.toObject();
-        const QJsonValue id = object.value(QLatin1String("id"));
-        if (!isScalar(id) || id.toVariant().toUInt() == 0)
+        const quint32 key = fileId.toVariant().toUInt();
+        if (key == 0 || fileIds.contains(key))
             return false;
-        if (!isDateText(object.value(QLatin1String("date")))
-            || !isDateText(object.value(QLatin1String("purchaseDate")))
-            || !isIdList(object.value(QLatin1String("auteurIDs")))
-            || !isIdList(object.value(QLatin1String("softwareIDs")))
-            || !isObjectList(object.value(QLatin1String("files"))))
-            return false;
-        const QJsonArray files = object.value(QLatin1String("files")).toArray();
-        for (const QJsonValue &file : files) {
-            const QJsonObject video = file.toObject();
-            const QJsonValue fileId = video.value(QLatin1String("fileId"));
-            if (!isScalar(fileId) || !isDateText(video.value(QLatin1String("expiryDate"))))
-                return false;
-            const quint32 key = fileId.toVariant().toUInt();
-            if (key == 0 || fileIds.contains(key))
-                return false;
-            fileIds.insert(key);
-        }
-        ZMVPurchase course;
-        course.fromMap(object.toVariantMap());
-        const qint32 key = qint32(id.toVariant().toUInt());
-        if (courses.contains(key))
-            return false;
-        courses.insert(key, course);
+        fileIds.insert(key);
     }
+    courseId = qint32(id.toVariant().toUInt());
     return true;
 }
+
+// Finds, without building it, where the elements of the top-level
+// "purchases" list lie in a reply. Anything unexpected makes it give up; the
+// reply is then read as a whole.
+class ReplyScanner
+{
+public:
+    explicit ReplyScanner(const QByteArray &text) : m_data(text.constData()), m_size(text.size()) {}
+
+    bool scan()
+    {
+        skipBlanks();
+        if (!take('{'))
+            return false;
+        skipBlanks();
+        if (take('}'))
+            return finish();
+        for (;;) {
+            skipBlanks();
+            const qsizetype keyStart = m_pos;
+            if (!skipString())
+                return false;
+            const QByteArrayView key(m_data + keyStart + 1, m_pos - keyStart - 2);
+            skipBlanks();
+            if (!take(':'))
+                return false;
+            skipBlanks();
+            if (key == "purchases") {
+                if (listStart >= 0 || !scanList())
+                    return false;
+            } else if (!skipValue()) {
+                return false;
+            }
+            skipBlanks();
+            if (take(','))
+                continue;
+            if (take('}'))
+                return finish();
+            return false;
+        }
+    }
+
+    qsizetype listStart = -1;   // the list's "["
+    qsizetype listEnd = -1;     // just after its "]"
+    QList<QPair<qsizetype, qsizetype>> elements;   // start and end of each element
+
+private:
+    bool finish()
+    {
+        skipBlanks();
+        return m_pos == m_size && listStart >= 0;
+    }
+    bool take(char c)
+    {
+        if (m_pos < m_size && m_data[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    void skipBlanks()
+    {
+        while (m_pos < m_size && (m_data[m_pos] == ' ' || m_data[m_pos] == '\n'
+                                  || m_data[m_pos] == '\r' || m_data[m_pos] == '\t'))
+            ++m_pos;
+    }
+    bool skipString()
+    {
+        if (!take('"'))
+            return false;
+        while (m_pos < m_size) {
+            const char c = m_data[m_pos++];
+            if (c == '\\')
+                ++m_pos;
+            else if (c == '"')
+                return m_pos <= m_size;
+        }
+        return false;
+    }
+    bool skipValue()
+    {
+        if (m_pos >= m_size)
+            return false;
+        const char first = m_data[m_pos];
+        if (first == '"')
+            return skipString();
+        if (first == '{' || first == '[') {
+            int depth = 0;
+            while (m_pos < m_size) {
+                const char c = m_data[m_pos];
+                if (c == '"') {
+                    if (!skipString())
+                        return false;
+                    continue;
+                }
+                ++m_pos;
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_size && !strchr(",]} \t\r\n", m_data[m_pos]))
+            ++m_pos;
+        return m_pos > start;
+    }
+    bool scanList()
+    {
+        listStart = m_pos;
+        if (!take('['))
+            return false;
+        skipBlanks();
+        if (!take(']')) {
+            for (;;) {
+                skipBlanks();
+                const qsizetype start = m_pos;
+                if (!skipValue())
+                    return false;
+                elements.append(qMakePair(start, m_pos));
+                skipBlanks();
+                if (take(','))
+                    continue;
+                if (take(']'))
+                    break;
+                return false;
+            }
+        }
+        listEnd = m_pos;
+        return true;
+    }
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
 
 // Holds the database lock for one write transaction at a time and hands it
 // over to other threads between transactions.
@@ -543,16 +675,106 @@ void ZMVPurchaseVideoManager::run()
     m_updateMutex.unlock();
 }
 
+bool ZMVPurchaseVideoManager::readReply(QString &text, QJsonObject &reply, QMap<qint32, ZMVPurchase> &received)
+{
+    QByteArray bytes = text.toLatin1();
+    text = QString();
+
+    ReplyScanner scanner(bytes);
+    if (!scanner.scan()) {
+        // Not the usual layout: read it whole (a reply that is not JSON ends here).
+        reply = jsonObject(bytes);
+        bytes = QByteArray();
+        const QJsonValue list = reply.value(QLatin1String("purchases"));
+        if (!list.isArray())
+            return false;
+        QSet<quint32> fileIds;
+        const QJsonArray courses = list.toArray();
+        for (const QJsonValue &item : courses) {
+            qint32 id = 0;
+            if (!item.isObject() || !checkCourse(item.toObject(), fileIds, id) || received.contains(id))
+                return false;
+            ZMVPurchase course;
+            course.fromMap(item.toObject().toVariantMap());
+            received.insert(id, course);
+        }
+        m_elementIds.clear();
+        m_hashById.clear();
+        m_reusedIds.clear();
+        return true;
+    }
+
+    // The reply without its course list, then the courses one by one: a
+    // course whose text is the same as in the last accepted reply is taken
+    // over from the library as it is.
+    reply = jsonObject(bytes.left(scanner.listStart) + "[]" + bytes.mid(scanner.listEnd));
+    const QJsonValue emptyList = reply.value(QLatin1String("purchases"));
+    if (!emptyList.isArray() || !emptyList.toArray().isEmpty())
+        return false;
+
+    QMap<qint32, ZMVPurchase> library;
+    {
+        QMutexLocker locker(&m_dataMutex);
+        library = m_library;
+    }
+    QHash<QByteArray, qint32> elementIds;
+    QHash<qint32, QByteArray> hashById;
+    QSet<qint32> reusedIds;
+    QSet<quint32> fileIds;
+    for (const auto &element : std::as_const(scanner.elements)) {
+        const QByteArray raw = QByteArray::fromRawData(bytes.constData() + element.first, element.second - element.first);
+        const QByteArray hash = QCryptographicHash::hash(raw, QCryptographicHash::Md5);
+        qint32 id = 0;
+        ZMVPurchase course;
+        const auto previous = m_elementIds.constFind(hash);
+        const auto known = previous != m_elementIds.constEnd() ? library.constFind(*previous) : library.constEnd();
+        if (known != library.constEnd()) {
+            id = known.key();
+            course = known.value();
+            for (auto video = course.files.constBegin(); video != course.files.constEnd(); ++video) {
+                if (fileIds.contains(quint32(video.key())))
+                    return false;
+                fileIds.insert(quint32(video.key()));
+            }
+            reusedIds.insert(id);
+        } else {
+            const QJsonObject object = jsonObject(raw);
+            if (object.isEmpty() || !checkCourse(object, fileIds, id))
+                return false;
+            course.fromMap(object.toVariantMap());
+        }
+        if (received.contains(id))
+            return false;
+        received.insert(id, course);
+        elementIds.insert(hash, id);
+        hashById.insert(id, hash);
+    }
+    m_elementIds.swap(elementIds);
+    m_hashById.swap(hashById);
+    m_reusedIds.swap(reusedIds);
+    return true;
+}
+
 bool ZMVPurchaseVideoManager::processReply(QString &text)
 {
     RunFigures figures;
     QElapsedTimer clock;
     clock.start();
 
-    const QJsonObject reply = replyObject(text);
+    if (m_outsideLoads.load() != m_seenLoads) {
+        m_seenLoads = m_outsideLoads.load();
+        m_elementIds.clear();
+        m_hashById.clear();
+    }
+    // What the next reply is compared with stays as it was when this one is refused.
+    const QHash<QByteArray, qint32> elementIds = m_elementIds;
+    const QHash<qint32, QByteArray> hashById = m_hashById;
+    QJsonObject reply;
     QMap<qint32, ZMVPurchase> received;
+    const bool read = readReply(text, reply, received);
     const QJsonValue credits = reply.value(QLatin1String("user_credits"));
-    const bool accepted = reply.contains(QLatin1String("last_update"))
+    const bool accepted = read
+            && reply.contains(QLatin1String("last_update"))
             && isScalar(reply.value(QLatin1String("last_update")))
             && valueText(reply.value(QLatin1String("status"))) == QLatin1String("OK")
             && reply.contains(QLatin1String("success"))
@@ -560,9 +782,11 @@ bool ZMVPurchaseVideoManager::processReply(QString &text)
             && reply.contains(QLatin1String("purchases"))
             && (credits.isUndefined() || isScalar(credits))
             && isObjectList(reply.value(QLatin1String("auteurs")))
-            && isObjectList(reply.value(QLatin1String("softwares")))
-            && readPurchases(reply.value(QLatin1String("purchases")), received);
+            && isObjectList(reply.value(QLatin1String("softwares")));
     if (!accepted) {
+        m_elementIds = elementIds;
+        m_hashById = hashById;
+        m_reusedIds.clear();
         saveLastSyncTime(nowSeconds());
         emit updateEnded();
         return false;
@@ -641,27 +865,36 @@ void ZMVPurchaseVideoManager::mergePurchases()
     {
         QMutexLocker locker(&m_dataMutex);
         QMap<qint32, ZMVPurchase> result;
-        for (auto it = m_received.begin(); it != m_received.end(); ++it) {
-            ZMVPurchase course = it.value();
+        for (auto it = m_received.cbegin(); it != m_received.cend(); ++it) {
             const auto known = m_library.constFind(it.key());
-            if (known != m_library.constEnd()) {
-                course.commented = known->commented;
-                for (auto video = course.files.begin(); video != course.files.end(); ++video) {
-                    const auto knownVideo = known->files.constFind(video.key());
-                    if (knownVideo == known->files.constEnd())
-                        continue;
-                    video->alreadySeen = knownVideo->alreadySeen;
-                    video->ZMVPath = knownVideo->ZMVPath;
-                    video->hidden = knownVideo->hidden;
-                    // A video whose expiry was withdrawn loses its download.
-                    if (video->hasNoExpiry() && !knownVideo->hasNoExpiry()) {
-                        video->ZMVPath.clear();
-                        video->hidden = false;
-                        lostDownloads.append(video->fileId);
-                    }
-                }
-                m_library.erase(known);
+            if (known == m_library.constEnd()) {
+                result.insert(it.key(), it.value());
+                continue;
             }
+            if (m_reusedIds.contains(it.key())) {
+                // Sent exactly as last time: the known course, with its local
+                // state as it is now, is the result.
+                result.insert(it.key(), known.value());
+                m_library.erase(known);
+                continue;
+            }
+            ZMVPurchase course = it.value();
+            course.commented = known->commented;
+            for (auto video = course.files.begin(); video != course.files.end(); ++video) {
+                const auto knownVideo = known->files.constFind(video.key());
+                if (knownVideo == known->files.constEnd())
+                    continue;
+                video->alreadySeen = knownVideo->alreadySeen;
+                video->ZMVPath = knownVideo->ZMVPath;
+                video->hidden = knownVideo->hidden;
+                // A video whose expiry was withdrawn loses its download.
+                if (video->hasNoExpiry() && !knownVideo->hasNoExpiry()) {
+                    video->ZMVPath.clear();
+                    video->hidden = false;
+                    lostDownloads.append(video->fileId);
+                }
+            }
+            m_library.erase(known);
             result.insert(it.key(), course);
         }
         // Courses the reply no longer lists; a course listed again is no
@@ -672,6 +905,7 @@ void ZMVPurchaseVideoManager::mergePurchases()
             m_vanished.remove(it.key());
         m_library.swap(result);
         m_received.clear();
+        m_reusedIds.clear();
     }
 
     if (lostDownloads.isEmpty())
@@ -720,6 +954,10 @@ void ZMVPurchaseVideoManager::ensureIndexes()
 
 void ZMVPurchaseVideoManager::loadFromDatabase()
 {
+    // A library read from the tables lacks what only replies carry: courses
+    // of the next reply are then read afresh, not taken over.
+    if (QThread::currentThread() != this)
+        ++m_outsideLoads;
     ensureIndexes();
     const QString user = userId();
     QSqlDatabase db = threadDatabase();
@@ -854,6 +1092,56 @@ void ZMVPurchaseVideoManager::writeToDatabase()
     const QString user = userId();
     ensureIndexes();
 
+    // A course whose text and rated flag are those of its last writing by
+    // this manager has its rows already.
+    QList<const ZMVPurchase *> courses;
+    QHash<qint32, QByteArray> stamps;
+    for (auto it = library.constBegin(); it != library.constEnd(); ++it) {
+        QByteArray stamp = m_hashById.value(it.key());
+        if (!stamp.isEmpty()) {
+            stamp += it->commented ? '1' : '0';
+            if (m_written.value(it.key()) == stamp)
+                continue;
+            stamps.insert(it.key(), stamp);
+        }
+        courses.append(&it.value());
+    }
+
+    // The user's rows, read up front in place of one query per course and
+    // per video.
+    QSet<qint32> storedCourses;
+    QSet<quint32> storedVideos;
+    if (!courses.isEmpty()) {
+        QSqlDatabase db = threadDatabase();
+        const auto readIds = [&](const QString &sql, auto &ids) {
+            qint64 last = std::numeric_limits<qint32>::min() - qint64(1);
+            for (;;) {
+                if (m_stop.load())
+                    return false;
+                QMutexLocker locker(&databaseMutex());
+                QSqlQuery query(db);
+                query.setForwardOnly(true);
+                query.prepare(sql);
+                query.bindValue(0, user);
+                query.bindValue(1, last);
+                if (!query.exec())
+                    return false;
+                int rows = 0;
+                while (query.next()) {
+                    ++rows;
+                    last = query.value(0).toLongLong();
+                    ids.insert(typename std::decay_t<decltype(ids)>::value_type(last));
+                }
+                if (rows < LoadChunkRows * 5)
+                    return true;
+            }
+        };
+        const QString limit = QStringLiteral(" LIMIT %1").arg(LoadChunkRows * 5);
+        if (!readIds(QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id") + limit, storedCourses)
+            || !readIds(QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId") + limit, storedVideos))
+            return;
+    }
+
     BatchWriter writer(m_stop);
     QSqlDatabase db = writer.database();
     const auto idUser = QStringLiteral(":id_user");
@@ -888,10 +1176,11 @@ void ZMVPurchaseVideoManager::writeToDatabase()
         ":largeThumbnail, :smallThumbnail, :thumbnail, :zel_url, :ZMVPath, :alreadySeen, :hidden, "
         ":last_update, :t_chapter, :n_chapter, :width, :height, :order)"));
 
-    // 1 and 2: each course, then its videos. An update that finds no row of
-    // the user is followed by the insertion; prices and the local columns of
-    // a video are written by the insertion only.
-    for (const ZMVPurchase &course : std::as_const(library)) {
+    // 1 and 2: each course, then its videos; a row of the user is updated,
+    // a missing one inserted. Prices and the local columns of a video are
+    // written by the insertion only.
+    for (const ZMVPurchase *coursePointer : std::as_const(courses)) {
+        const ZMVPurchase &course = *coursePointer;
         const QString files = joinFileIds(course.files);
         const QString auteurIDs = joinIds(course.auteurIDs);
         const QString sofwareIDs = joinIds(course.softwareIDs);
@@ -922,15 +1211,17 @@ void ZMVPurchaseVideoManager::writeToDatabase()
         };
         if (!writer.next())
             return;
-        bindCommon(updateCourse);
-        const bool updated = updateCourse.exec() && updateCourse.numRowsAffected() > 0;
-        if (!updated) {
-            if (!writer.next())
-                return;
+        bool complete = true;
+        if (storedCourses.contains(qint32(course.id))) {
+            bindCommon(updateCourse);
+            complete = updateCourse.exec();
+        } else {
             bindCommon(insertCourse);
             insertCourse.bindValue(QStringLiteral(":previousPrice"), course.previousPrice);
             insertCourse.bindValue(QStringLiteral(":price"), course.price);
-            insertCourse.exec();
+            complete = insertCourse.exec();
+            if (complete)
+                storedCourses.insert(qint32(course.id));
         }
 
         for (const ZMVVideoFile &video : course.files) {
@@ -953,20 +1244,27 @@ void ZMVPurchaseVideoManager::writeToDatabase()
             };
             if (!writer.next())
                 return;
-            bindVideo(updateVideo);
-            const bool videoUpdated = updateVideo.exec() && updateVideo.numRowsAffected() > 0;
-            if (videoUpdated)
+            if (storedVideos.contains(video.fileId)) {
+                bindVideo(updateVideo);
+                complete = updateVideo.exec() && complete;
                 continue;
-            if (!writer.next())
-                return;
+            }
             bindVideo(insertVideo);
             insertVideo.bindValue(QStringLiteral(":zel"), video.zel);
             insertVideo.bindValue(QStringLiteral(":id"), video.id);
             insertVideo.bindValue(QStringLiteral(":ZMVPath"), video.ZMVPath);
             insertVideo.bindValue(QStringLiteral(":alreadySeen"), video.alreadySeen);
             insertVideo.bindValue(QStringLiteral(":hidden"), video.hidden);
-            insertVideo.exec();
+            if (insertVideo.exec())
+                storedVideos.insert(video.fileId);
+            else
+                complete = false;
         }
+        const QByteArray stamp = stamps.value(qint32(course.id));
+        if (complete && !stamp.isEmpty())
+            m_written.insert(qint32(course.id), stamp);
+        else
+            m_written.remove(qint32(course.id));
     }
 
     // 3: authors with an avatar.
@@ -1069,6 +1367,7 @@ void ZMVPurchaseVideoManager::writeToDatabase()
             deleteVideo.bindValue(QStringLiteral(":fileId"), video.fileId);
             deleteVideo.exec();
         }
+        m_written.remove(it.key());
         if (!complete)
             break;
         deleted.append(it.key());

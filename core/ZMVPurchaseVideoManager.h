@@ -1,5 +1,7 @@
 #pragma once
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QPointer>
@@ -117,6 +119,7 @@ private:
     ~ZMVPurchaseVideoManager() override;
 
     bool processReply(QString &reply);
+    bool readReply(QString &text, QJsonObject &reply, QMap<qint32, ZMVPurchase> &received);
     void parseAuthors(const QJsonObject &reply);
     void parseSoftwares(const QJsonObject &reply);
     void mergePurchases();
@@ -152,4 +155,15 @@ private:
     std::atomic<bool> m_destroyerDone{false};
     std::atomic<bool> m_indexesReady{false};
     RunFigures m_figures;
+
+    // The worker's memory of the last accepted reply and of what it wrote:
+    // the digest of each course's text in the reply, and the digest (with the
+    // rated flag) of each course whose rows were last written from it. Only
+    // the manager's thread uses them, one run at a time.
+    QHash<QByteArray, qint32> m_elementIds;
+    QHash<qint32, QByteArray> m_hashById;
+    QSet<qint32> m_reusedIds;
+    QHash<qint32, QByteArray> m_written;
+    std::atomic<int> m_outsideLoads{0};   // loads of the library by other threads
+    int m_seenLoads = 0;
 };

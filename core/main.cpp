@@ -20,6 +20,7 @@
 #include "ZMVMessageBox.h"
 #include "ZMVPaths.h"
 #include "ZMVSingleApplication.h"
+#include "ZMVUpdateInstaller.h"
 
 #include "ZMVAuthentificationDialog.h"
 #include "ZMVMainWindow.h"
@@ -31,11 +32,11 @@ extern "C" int XInitThreads(void);
 
 static const char instanceKey[] = "~Lwomigc~JtppndAaou~";
 
-// Starting a downloaded installer needs the publisher's signature check of the
-// self-update; without it nothing is started, and the update stays recorded
-// ("hasToUpdate", "updatePath") for the configuration page to offer again.
+// Starts the installer that the self-update recorded: the settings are cleared
+// first, and nothing starts unless the publisher's signature still accepts the file.
 static void launchUpdateInstaller()
 {
+    ZMVUpdateInstaller::launchRecorded();
 }
 
 static void printLine(const QString &line)
@@ -81,8 +82,10 @@ int main(int argc, char **argv)
     if (QThreadPool::globalInstance()->maxThreadCount() < 4)
         QThreadPool::globalInstance()->setMaxThreadCount(4);
 
-    // Installed for the whole run; the configuration page loads another file into it.
-    QTranslator *translator = new QTranslator;
+    // Installed for the whole run; the configuration page finds it by name and
+    // loads another file into it.
+    QTranslator *translator = new QTranslator(&app);
+    translator->setObjectName(QStringLiteral("interfaceTranslator"));
     initFoldersAndSettings();
     const int interface = storedInterfaceLanguage();
     QCoreApplication::removeTranslator(translator);

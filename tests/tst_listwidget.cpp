@@ -73,8 +73,9 @@ int titleHeight(const QImage &image)
 
 bool isVeiled(const QListWidgetItem *item)
 {
-    const QColor centre = picture(item).pixelColor(50, 50);
-    return centre.red() < 60 && centre.green() < 60 && centre.blue() < 60;
+    // Above the centred count text, which any font may draw across the middle.
+    const QColor inside = picture(item).pixelColor(50, 15);
+    return inside.red() < 60 && inside.green() < 60 && inside.blue() < 60;
 }
 
 void moveMouse(ZMVListWidget &list, const QPoint &pos)

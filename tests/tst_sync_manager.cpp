@@ -98,7 +98,7 @@ QJsonObject course(int id, const QString &title, const QJsonArray &files, int pr
     return QJsonObject{{"id", id}, {"pack", 1}, {"title", title}, {"price", price},
                        {"date", "2024-01-02 03:04:05"}, {"purchaseDate", "2024-02-03 04:05:06"},
                        {"auteurIDs", QJsonArray{1}}, {"softwareIDs", QJsonArray{3}},
-                       {"softwares", "Soft"}, {"files", files}};
+                       {"softwares", "Soft"}, {"preview_uri", "http://127.0.0.1/p.mp4"}, {"files", files}};
 }
 
 QByteArray reply(int stamp, const QJsonArray &purchases, const QString &credits = QStringLiteral("25"))
@@ -167,6 +167,9 @@ private slots:
     void pricesOfFirstInsertion();
     void localStateSurvives();
     void localChangesFromAnotherThread();
+    void unchangedCoursesKeepTheirState();
+    void replyLayouts_data();
+    void replyLayouts();
     void badReplies_data();
     void badReplies();
     void stopWhenWriteBegins();
@@ -544,6 +547,79 @@ void TestSyncManager::localChangesFromAnotherThread()
     QTRY_COMPARE(updated.size(), 2);
     QCOMPARE(manager()->purchases().value(5).files.value(52).ZMVPath, QStringLiteral("/found/52.zel"));
     QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 52").toString(), QStringLiteral("/found/52.zel"));
+}
+
+void TestSyncManager::unchangedCoursesKeepTheirState()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    const QJsonObject one = course(1, "One", {video(11, "a"), video(12, "b")});
+    const QJsonObject two = course(2, "Two", {video(21, "c")});
+    synchronise(reply(10, {one, two}));
+    manager()->setVideoSeen(1, 11, 40);
+    manager()->setCommented(2, true);
+
+    // The same text for course 1, a new title for course 2.
+    QJsonObject renamed = two;
+    renamed.insert("title", "Two renamed");
+    synchronise(reply(11, {one, renamed}));
+    QCOMPARE(manager()->purchases().value(1).files.value(11).alreadySeen, 40u);
+    QCOMPARE(manager()->purchases().value(1).files.value(11).ZMVPath, QString());
+    QVERIFY(manager()->purchases().value(2).commented);
+    QCOMPARE(scalar("SELECT title FROM purchases WHERE id = 2").toString(), QStringLiteral("Two renamed"));
+    QCOMPARE(scalar("SELECT commented FROM purchases WHERE id = 2").toInt(), 1);
+
+    // A course rated since its last writing is written again, even when the
+    // service sends the same text.
+    manager()->setCommented(1, true);
+    exec(QStringLiteral("UPDATE purchases SET commented = 0 WHERE id = 1"));
+    synchronise(reply(11, {one, renamed}));
+    QCOMPARE(scalar("SELECT commented FROM purchases WHERE id = 1").toInt(), 1);
+
+    // Course 1 goes, then comes back with the very same text: its rows are written again.
+    synchronise(reply(12, {renamed}));
+    QCOMPARE(count("purchases", "id = 1"), 0);
+    QCOMPARE(count("videos", "fileId IN (11, 12)"), 0);
+    synchronise(reply(13, {one, renamed}));
+    QCOMPARE(count("purchases", "id = 1"), 1);
+    QCOMPARE(count("videos", "fileId IN (11, 12)"), 2);
+    QCOMPARE(manager()->purchases().value(1).files.value(11).alreadySeen, 0u);
+    QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
+
+    // The library read again from the tables lacks what only replies carry;
+    // the next reply, even unchanged, brings it back.
+    ZMVPurchaseVideoManager::setUser(User);
+    QVERIFY(manager()->purchases().value(2).preview_uri.isEmpty());
+    synchronise(reply(13, {one, renamed}));
+    QCOMPARE(manager()->purchases().value(2).preview_uri, QStringLiteral("http://127.0.0.1/p.mp4"));
+    QVERIFY(manager()->purchases().value(2).commented);
+}
+
+void TestSyncManager::replyLayouts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray compact = reply(10, {course(1, "One", {video(11, "a")}), course(2, "Two", {video(21, "b")})});
+    QTest::newRow("compact") << compact;
+    QTest::newRow("indented") << QJsonDocument::fromJson(compact).toJson(QJsonDocument::Indented);
+    QByteArray escapedKey = compact;
+    escapedKey.replace("\"purchases\"", "\"purch\\u0061ses\"");
+    QTest::newRow("escaped key") << escapedKey;
+    QTest::newRow("brackets in texts") << reply(10, {course(1, "One ]}\\\" [{", {video(11, "a")}),
+                                                 course(2, "Two", {video(21, "b\"}")})});
+}
+
+void TestSyncManager::replyLayouts()
+{
+    QFETCH(QByteArray, body);
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(body);
+    QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
+    QCOMPARE(manager()->purchases().value(2).files.keys(), QList<qint32>{21});
+    QCOMPARE(count("videos"), 2);
+    // The same reply again changes nothing.
+    synchronise(body);
+    QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
+    QCOMPARE(count("purchases"), 2);
+    QCOMPARE(count("videos"), 2);
 }
 
 void TestSyncManager::badReplies_data()

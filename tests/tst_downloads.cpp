@@ -1,0 +1,665 @@
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrlQuery>
+#include "LocalStoreProcess.h"
+#include "ZMVDatabase.h"
+#include "ZMVDownloadWidget.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVPageDownloads.h"
+#include "ZMVPaginationWidget.h"
+#include "ZMVPaths.h"
+#include "ZMVProgressBar.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVScrambler.h"
+
+namespace {
+
+struct Announcement
+{
+    QString title;
+    QString text;
+    int softwareId;
+    int videoId;
+};
+
+QVariant scalar(const QString &sql, const QVariantList &values = {})
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec() || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+void exec(const QString &sql, const QVariantList &values = {})
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        qWarning() << "statement failed:" << sql;
+}
+
+// Every file left under a folder whose name ends with the suffix.
+QStringList filesEndingWith(const QString &folder, const QString &suffix)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(suffix))
+            found << path;
+    }
+    return found;
+}
+
+QPushButton *buttonOf(QWidget *widget, const char *name) { return widget->findChild<QPushButton *>(name); }
+
+} // namespace
+
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fileNames_data();
+    void fileNames();
+    void estimateTexts_data();
+    void estimateTexts();
+    void ageTexts_data();
+    void ageTexts();
+
+    void downloadAll();
+    void refusedVideoIsSkipped_data();
+    void refusedVideoIsSkipped();
+    void failedTransfer_data();
+    void failedTransfer();
+    void failedAddressFreesSlot();
+    void offlineStartsNothing();
+    void unannouncedLength();
+    void expandWhileDownloading();
+    void coursesOutsideTheLibrary();
+    void pagesOfFifteen();
+
+private:
+    ZMVPurchaseVideoManager *manager() { return ZMVPurchaseVideoManager::instance(); }
+    ZMVPageDownloads *makePage();
+    QString expectedPath(const ZMVPurchase &course, const ZMVVideoFile &video) const;
+    QByteArray servedFile(quint32 fileId);
+    void slowDownFiles(qint64 bytesPerSecond);
+    void waitUntilIdle(int timeoutMs = 30000);
+
+    LocalStoreProcess m_store;
+    ZMVPageDownloads *m_page = nullptr;
+    QList<Announcement> m_announced;
+    QString m_session;
+};
+
+void TestDownloads::initTestCase()
+{
+    initFoldersAndSettings();
+    QVERIFY(m_store.start());
+    QVERIFY(m_store.writeClientSettings());
+    QVERIFY(openDatabase());
+
+    // What the sign-in leaves behind: the credentials, the user's row and the
+    // manager's user model.
+    const QString userId = scrambleText(QStringLiteral("1001"));
+    exec(QStringLiteral("INSERT INTO users (login, id_zel_user, credits, last_update) VALUES ('demo', ?, '500', 0)"),
+         {userId});
+    ZMVHTTPRequest::setLogin(QLatin1String(LocalStoreProcess::kDemoLogin));
+    ZMVHTTPRequest::setPassword(QLatin1String(LocalStoreProcess::kDemoPassword));
+    {
+        ZMVHTTPRequest request;
+        QSignalSpy ok(&request, &ZMVHTTPRequest::successRequest);
+        request.get(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate")));
+        QVERIFY(ok.wait(10000));
+        m_session = QJsonDocument::fromJson(ok.at(0).at(0).toString().toLatin1()).object().value("session").toString();
+        QVERIFY(!m_session.isEmpty());
+    }
+    ZMVPurchaseVideoManager::setUser(userId);
+    manager()->setSession(m_session);
+    manager()->setConnected(true);
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    manager()->startUpdate();
+    QVERIFY(ended.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager()->isRunning(), 20000);
+    QCOMPARE(manager()->purchases().size(), 7);
+
+    ZMVDownloadWidget::setAnnounceObserver([this](const QString &title, const QString &text, int softwareId,
+                                                  int videoId) {
+        m_announced.append(Announcement{title, text, softwareId, videoId});
+    });
+}
+
+void TestDownloads::init()
+{
+    // Every video back to "not downloaded", an empty video folder, no fault.
+    const auto purchases = manager()->purchases();
+    for (const ZMVPurchase &course : purchases)
+        for (ZMVVideoFile video : course.files)
+            if (!video.ZMVPath.isEmpty()) {
+                video.ZMVPath.clear();
+                manager()->setVideoPath(course, video);
+            }
+    QDir(videoFolder()).removeRecursively();
+    QDir().mkpath(videoFolder());
+    QVERIFY(m_store.reset());
+    QVERIFY(m_store.clearReceivedRequests());
+    manager()->setConnected(true);
+    m_announced.clear();
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+    QVERIFY(ZMVDownloadWidget::waitingRows().isEmpty());
+}
+
+void TestDownloads::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+    QVERIFY(ZMVDownloadWidget::waitingRows().isEmpty());
+}
+
+ZMVPageDownloads *TestDownloads::makePage()
+{
+    m_page = new ZMVPageDownloads(nullptr);
+    m_page->resize(1030, 720);
+    m_page->show();
+    return m_page;
+}
+
+QString TestDownloads::expectedPath(const ZMVPurchase &course, const ZMVVideoFile &video) const
+{
+    return videoFolder() + QLatin1Char('/') + ZMVDownloadWidget::courseFolderName(course.id, course.courseTitle)
+           + QLatin1Char('/') + ZMVDownloadWidget::videoFileName(video.fileId, video.title);
+}
+
+QByteArray TestDownloads::servedFile(quint32 fileId)
+{
+    QByteArray body;
+    const int status = m_store.fetch(m_store.fileBaseUrl() + QStringLiteral("/files/video/%1.zel").arg(fileId), &body);
+    return status == 200 ? body : QByteArray();
+}
+
+void TestDownloads::slowDownFiles(qint64 bytesPerSecond)
+{
+    for (const ZMVPurchase &course : manager()->purchases())
+        for (const ZMVVideoFile &video : course.files)
+            QVERIFY(m_store.fileFault(QStringLiteral("/files/video/%1.zel").arg(video.fileId), QStringLiteral("slow"),
+                                      0, bytesPerSecond));
+}
+
+void TestDownloads::waitUntilIdle(int timeoutMs)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(ZMVDownloadWidget::runningRows().isEmpty() && ZMVDownloadWidget::waitingRows().isEmpty(),
+                             timeoutMs);
+}
+
+// ------------------------------------------------------------------ names and texts
+
+void TestDownloads::fileNames_data()
+{
+    QTest::addColumn<QString>("courseTitle");
+    QTest::addColumn<QString>("videoTitle");
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("forbidden characters") << "A/B: C?" << "Intro 'un'" << "12 - AB C/345 - Intro un.zel";
+    QTest::newRow("plain") << "Cours" << "Vidéo" << "12 - Cours/345 - Vidéo.zel";
+    QTest::newRow("empty titles") << "" << "" << "12 - 12/345 - 345.zel";
+    QTest::newRow("dots") << ".." << "." << "12 - 12/345 - 345.zel";
+    QTest::newRow("climbing out") << "../.." << "/../x" << "12 - ..../345 - ..x.zel";
+    QTest::newRow("only removed characters") << "???" << "\"*|" << "12 - 12/345 - 345.zel";
+}
+
+void TestDownloads::fileNames()
+{
+    QFETCH(QString, courseTitle);
+    QFETCH(QString, videoTitle);
+    QFETCH(QString, relativePath);
+    const QString path = ZMVDownloadWidget::courseFolderName(12, courseTitle) + QLatin1Char('/')
+                         + ZMVDownloadWidget::videoFileName(345, videoTitle);
+    QCOMPARE(path, relativePath);
+    // Whatever the titles, the file stays two levels under the video folder.
+    QCOMPARE(QDir::cleanPath(QStringLiteral("/v/") + path).count(QLatin1Char('/')), 3);
+}
+
+void TestDownloads::estimateTexts_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "( temps estimé : 1 seconde )";
+    QTest::newRow("1") << qint64(1) << "( temps estimé : 1 seconde )";
+    QTest::newRow("60") << qint64(60) << "( temps estimé : 60 secondes )";
+    QTest::newRow("61") << qint64(61) << "( temps estimé : 1 minute )";
+    QTest::newRow("150") << qint64(150) << "( temps estimé : 2 minutes )";
+    QTest::newRow("3725") << qint64(3725) << "( temps estimé : 1 heure et 2 minutes )";
+    QTest::newRow("7300") << qint64(7300) << "( temps estimé : 2 heures et 1 minute )";
+}
+
+void TestDownloads::estimateTexts()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(ZMVDownloadWidget::estimateText(seconds), text);
+}
+
+void TestDownloads::ageTexts_data()
+{
+    QTest::addColumn<qint64>("age");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("future") << qint64(-50) << "à l'instant";
+    QTest::newRow("15 s") << qint64(15) << "à l'instant";
+    QTest::newRow("16 s") << qint64(16) << "il y a 15 secondes";
+    QTest::newRow("59 s") << qint64(59) << "il y a 30 secondes";
+    QTest::newRow("60 s") << qint64(60) << "il y a 1 minute";
+    QTest::newRow("119 s") << qint64(119) << "il y a 1 minute";
+    QTest::newRow("120 s") << qint64(120) << "il y a 2 minutes";
+    QTest::newRow("3599 s") << qint64(3599) << "il y a 59 minutes";
+    QTest::newRow("7199 s") << qint64(7199) << "il y a 1 heure";
+    QTest::newRow("7200 s") << qint64(7200) << "il y a 2 heures";
+    QTest::newRow("86399 s") << qint64(86399) << "il y a 23 heures";
+}
+
+void TestDownloads::ageTexts()
+{
+    QFETCH(qint64, age);
+    QFETCH(QString, text);
+    const qint64 now = 1700000000;
+    QCOMPARE(ZMVPageDownloads::ageText(now - age, now), text);
+}
+
+// ------------------------------------------------------------------ downloads
+
+void TestDownloads::downloadAll()
+{
+    QCOMPARE(ZMVPageDownloads::ageText(0, 1700000000), QStringLiteral("jamais"));
+    // Yesterday and older in local time.
+    const qint64 now = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toSecsSinceEpoch();
+    const qint64 yesterday = QDateTime(QDate(2026, 3, 9), QTime(9, 5)).toSecsSinceEpoch();
+    QCOMPARE(ZMVPageDownloads::ageText(yesterday, now), QStringLiteral("hier à 9:5"));
+    QCOMPARE(ZMVPageDownloads::ageText(now - 172800, now), QStringLiteral("08/03/26"));
+
+    ZMVPageDownloads *page = makePage();
+    QCOMPARE(page->rows().size(), 7);
+    QCOMPARE(page->badgeNumber(), 7);
+    QVERIFY(page->findChild<QWidget *>("widgetNone")->isHidden());
+    QCOMPARE(page->findChild<QLayout *>("content")->count(), 7);
+    const QList<ZMVDownloadWidget *> sorted = page->sortedRows();
+    // Newest purchase first.
+    for (int i = 1; i < sorted.size(); ++i)
+        QVERIFY(sorted.at(i - 1)->purchase().purchaseDate >= sorted.at(i)->purchase().purchaseDate);
+
+    slowDownFiles(400000);
+    buttonOf(page, "download")->click();
+
+    QCOMPARE(ZMVDownloadWidget::runningRows(), QVector<ZMVDownloadWidget *>(sorted.begin(), sorted.begin() + 3));
+    const QList<ZMVDownloadWidget *> initiallyWaiting = sorted.mid(3);
+    QCOMPARE(ZMVDownloadWidget::waitingRows(), initiallyWaiting);
+    for (ZMVDownloadWidget *row : initiallyWaiting)
+        QCOMPARE(row->buttonText(), QStringLiteral("en attente"));
+    // Clicking a running or waiting row again changes nothing.
+    sorted.at(0)->clickDownload();
+    sorted.at(5)->clickDownload();
+    QCOMPARE(ZMVDownloadWidget::waitingRows(), initiallyWaiting);
+
+    // Watch the queue until everything ran: never more than three at once,
+    // the waiting rows leave from the front only, the badge only counts down.
+    int maxRunning = 0;
+    bool fifo = true;
+    bool refilled = false;
+    QList<int> badges{page->badgeNumber()};
+    QTimer watch;
+    watch.setInterval(2);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const auto running = ZMVDownloadWidget::runningRows();
+        const auto waiting = ZMVDownloadWidget::waitingRows();
+        maxRunning = qMax(maxRunning, int(running.size()));
+        if (waiting != initiallyWaiting.mid(initiallyWaiting.size() - waiting.size()))
+            fifo = false;
+        if (waiting.size() < initiallyWaiting.size() && !waiting.isEmpty() && running.size() == 3)
+            refilled = true;
+        if (page->badgeNumber() != badges.last())
+            badges << page->badgeNumber();
+    });
+    watch.start();
+    waitUntilIdle(60000);
+    watch.stop();
+    badges << page->badgeNumber();
+
+    QCOMPARE(maxRunning, 3);
+    QVERIFY(fifo);
+    QVERIFY(refilled);
+    QCOMPARE(badges.first(), 7);
+    QCOMPARE(badges.last(), 0);
+    QVERIFY(std::is_sorted(badges.rbegin(), badges.rend()));
+
+    // Every file under its exact name with the served bytes, recorded as
+    // downloaded and visible; no temporary file left.
+    const QString first = videoFolder() + QStringLiteral("/101 - PixelAtelier les calques pour débutants/1011 - 1. Introduction.zel");
+    QVERIFY2(QFileInfo::exists(first), qPrintable(first));
+    const auto purchases = manager()->purchases();
+    int videos = 0;
+    for (const ZMVPurchase &course : purchases) {
+        QVERIFY(page->rows().value(course.id)->isFinished());
+        for (const ZMVVideoFile &video : course.files) {
+            ++videos;
+            const QString path = expectedPath(course, video);
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), servedFile(video.fileId));
+            QCOMPARE(video.ZMVPath, path);
+            QVERIFY(!video.hidden);
+            QCOMPARE(scalar(QStringLiteral("SELECT ZMVPath FROM videos WHERE fileId = ? AND id_user = ?"),
+                            {video.fileId, manager()->userId()}).toString(), path);
+        }
+    }
+    QCOMPARE(videos, 20);
+    QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".part")), QStringList());
+
+    // One announcement per course: its first software, its first video.
+    QCOMPARE(m_announced.size(), 7);
+    for (const Announcement &a : std::as_const(m_announced)) {
+        QCOMPARE(a.title, QStringLiteral("Téléchargement terminé"));
+        const auto match = std::find_if(purchases.begin(), purchases.end(),
+                                        [&](const ZMVPurchase &c) { return c.title == a.text; });
+        QVERIFY2(match != purchases.end(), qPrintable(a.text));
+        QCOMPARE(a.softwareId, int(match->softwareIDs.first()));
+        QCOMPARE(a.videoId, int(match->files.firstKey()));
+    }
+
+    // The play button of a finished course takes it off the page; a new
+    // page has nothing left to download.
+    ZMVDownloadWidget *row = page->rows().value(101);
+    QPointer<ZMVDownloadWidget> guard(row);
+    buttonOf(row, "button")->click();
+    QVERIFY(!page->rows().contains(101));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+    ZMVPageDownloads fresh(nullptr);
+    QVERIFY(fresh.rows().isEmpty());
+    QCOMPARE(fresh.badgeNumber(), 0);
+    QVERIFY(!fresh.findChild<QWidget *>("widgetNone")->isHidden());
+}
+
+void TestDownloads::refusedVideoIsSkipped_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("403") << 403;
+    QTest::newRow("405") << 405;
+}
+
+void TestDownloads::refusedVideoIsSkipped()
+{
+    QFETCH(int, status);
+    QVERIFY(m_store.fileFault(QStringLiteral("/files/video/1212.zel"), QStringLiteral("status"), 0, 0, status));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(121);
+    QVERIFY(row);
+    row->clickDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 20000);
+
+    const ZMVPurchase course = manager()->purchases().value(121);
+    QCOMPARE(course.files.size(), 3);
+    for (const ZMVVideoFile &video : course.files) {
+        const QString path = expectedPath(course, video);
+        const bool refused = video.fileId == 1212;
+        QCOMPARE(QFileInfo::exists(path), !refused);
+        QCOMPARE(video.ZMVPath.isEmpty(), refused);
+    }
+    QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".part")), QStringList());
+    QCOMPARE(row->failedVideos(), QList<quint32>{1212});
+    // The finished row opens on the video that failed, ready to retry.
+    QVERIFY(row->isExpanded());
+    QCOMPARE(row->childRows().keys(), QList<quint32>{1212});
+    QCOMPARE(row->childRows().value(1212)->buttonText(), QStringLiteral("Relancer"));
+    QCOMPARE(m_announced.size(), 1);
+    // Only one of three videos failed: the play button plays.
+    QVERIFY(!row->buttonShown() || row->buttonText().isEmpty());
+}
+
+void TestDownloads::failedTransfer_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("status");
+    QTest::newRow("404") << "status" << 404;
+    QTest::newRow("500") << "status" << 500;
+    QTest::newRow("closed mid-body") << "close" << 0;
+    QTest::newRow("short body") << "short" << 0;
+}
+
+void TestDownloads::failedTransfer()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, status);
+    // The first transfer of the course's first video fails, the next one works.
+    QVERIFY(m_store.fileFault(QStringLiteral("/files/video/1041.zel"), mode, 1, 0, status));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(104);
+    QVERIFY(row);
+    row->clickDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), QStringLiteral("Relancer"), 20000);
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+    QVERIFY(!row->isFinished());
+    QVERIFY(!row->errorMessage().isEmpty());
+    const ZMVPurchase course = manager()->purchases().value(104);
+    for (const ZMVVideoFile &video : course.files)
+        QVERIFY(video.ZMVPath.isEmpty());
+    QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".zel")), QStringList());
+    QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".part")), QStringList());
+    QVERIFY(m_announced.isEmpty());
+
+    // The retry button starts the course again and completes it.
+    buttonOf(row, "button")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 20000);
+    for (const ZMVVideoFile &video : manager()->purchases().value(104).files) {
+        QCOMPARE(QFileInfo(video.ZMVPath).size(), qint64(servedFile(video.fileId).size()));
+    }
+    QCOMPARE(m_announced.size(), 1);
+}
+
+void TestDownloads::failedAddressFreesSlot()
+{
+    // The first three address requests fail: their rows free their slots and
+    // the four waiting rows still run to the end.
+    QVERIFY(m_store.forceStatus(QStringLiteral("playerFileUrl"), 500, 3));
+    ZMVPageDownloads *page = makePage();
+    const QList<ZMVDownloadWidget *> sorted = page->sortedRows();
+    buttonOf(page, "download")->click();
+    waitUntilIdle();
+    for (int i = 0; i < sorted.size(); ++i) {
+        ZMVDownloadWidget *row = sorted.at(i);
+        QCOMPARE(row->isFinished(), i >= 3);
+        if (i < 3)
+            QCOMPARE(row->buttonText(), QStringLiteral("Relancer"));
+    }
+    QCOMPARE(m_announced.size(), 4);
+    QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".part")), QStringList());
+}
+
+void TestDownloads::offlineStartsNothing()
+{
+    ZMVPageDownloads *page = makePage();
+    manager()->setConnected(false);
+    int notices = 0;
+    auto answer = [&notices] {
+        QTimer::singleShot(50, [&notices] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++notices;
+                modal->close();
+            }
+        });
+    };
+    answer();
+    buttonOf(page, "download")->click();
+    answer();
+    buttonOf(page->sortedRows().first(), "button")->click();
+    answer();
+    buttonOf(page, "refresh")->click();
+    QCOMPARE(notices, 3);
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+    QVERIFY(ZMVDownloadWidget::waitingRows().isEmpty());
+    QCOMPARE(page->sortedRows().first()->buttonText(), QStringLiteral("Télécharger"));
+    QCOMPARE(m_store.receivedRequests(QStringLiteral("playerFileUrl")).size(), 0);
+}
+
+void TestDownloads::unannouncedLength()
+{
+    // Without a Content-Length the transfer's own result decides: a complete
+    // chunked body is a complete file.
+    QVERIFY(m_store.fileFault(QStringLiteral("/files/video/1121.zel"), QStringLiteral("chunked"), 0));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(112);
+    row->clickDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 20000);
+    const ZMVVideoFile video = manager()->purchases().value(112).files.value(1121);
+    QFile file(video.ZMVPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), servedFile(1121));
+}
+
+void TestDownloads::expandWhileDownloading()
+{
+    // Course 119 has five videos; a slow transfer leaves time to expand it.
+    slowDownFiles(100000);
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(119);
+    row->clickDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(row->progressBar() && row->progressBar()->isVisibleTo(row), 20000);
+    const quint32 first = quint32(row->purchase().files.firstKey());
+    buttonOf(row, "expand")->click();
+    QCOMPARE(row->childRows().size(), 5);
+    QLayout *content = page->findChild<QLayout *>("content");
+    const int at = content->indexOf(row);
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(qobject_cast<ZMVDownloadWidget *>(content->itemAt(at + i)->widget()));
+    // The child row of the running video shows the same state.
+    ZMVDownloadWidget *mirror = row->childRows().value(first);
+    QVERIFY(mirror->progressBar());
+    QVERIFY(!mirror->buttonShown());
+    QTRY_VERIFY_WITH_TIMEOUT(mirror->isFinished(), 20000);
+    QVERIFY(!row->isFinished());
+
+    // The course row hands the next videos to their child rows and ends when
+    // the last one is in.
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 40000);
+    waitUntilIdle();
+    for (const ZMVVideoFile &video : manager()->purchases().value(119).files)
+        QCOMPARE(QFileInfo(video.ZMVPath).size(), qint64(servedFile(video.fileId).size()));
+    for (ZMVDownloadWidget *child : row->childRows())
+        QVERIFY(child->isFinished());
+    // The course is announced once, whoever fetched its videos.
+    const int courseAnnouncements = int(std::count_if(m_announced.begin(), m_announced.end(), [&](const Announcement &a) {
+        return a.text == row->purchase().title;
+    }));
+    QCOMPARE(courseAnnouncements, 1);
+}
+
+void TestDownloads::coursesOutsideTheLibrary()
+{
+    // A course the library does not hold (gone meanwhile), without software,
+    // with a title that is markup, and a course without any video.
+    ZMVPageDownloads *page = makePage();
+    ZMVPurchase unknown;
+    unknown.id = 999;
+    unknown.title = unknown.courseTitle = QStringLiteral("<b>Gras</b> & co");
+    ZMVVideoFile video;
+    video.fileId = 9991;
+    video.title = QStringLiteral("..");
+    unknown.files.insert(9991, video);
+    ZMVPurchase empty;
+    empty.id = 998;
+    empty.title = empty.courseTitle = QStringLiteral("Vide");
+
+    ZMVDownloadWidget unknownRow(page, nullptr, unknown);
+    ZMVDownloadWidget emptyRow(page, nullptr, empty);
+    unknownRow.clickDownload();
+    emptyRow.clickDownload();
+
+    // Nothing to fetch: finished, announced without click data.
+    QVERIFY(emptyRow.isFinished());
+    QCOMPARE(m_announced.size(), 1);
+    QCOMPARE(m_announced.first().softwareId, -1);
+    QCOMPARE(m_announced.first().videoId, -1);
+    buttonOf(&emptyRow, "button")->click();
+
+    // The service does not know the file: retry state, title shown as text.
+    QTRY_COMPARE_WITH_TIMEOUT(unknownRow.buttonText(), QStringLiteral("Relancer"), 20000);
+    QLabel *title = unknownRow.findChild<QLabel *>("title");
+    QVERIFY(title->text().contains(QStringLiteral("&lt;b&gt;Gras&lt;/b&gt; &amp; co")));
+    QCOMPARE(unknownRow.targetFile(), videoFolder() + QStringLiteral("/999 - bGrasb & co/9991 - 9991.zel"));
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+}
+
+void TestDownloads::pagesOfFifteen()
+{
+    // Another user whose stored library holds 16 courses of one video each,
+    // bought on successive days.
+    const QString user = scrambleText(QStringLiteral("2001"));
+    for (int i = 0; i < 16; ++i) {
+        const int id = 500 + i;
+        exec(QStringLiteral("INSERT INTO videos (id_user, fileId, title, expiryDate, ZMVPath, alreadySeen, hidden, `order`) "
+                            "VALUES (?, ?, 'V', 0, '', 0, 0, 0)"),
+             {user, id * 10});
+        exec(QStringLiteral("INSERT INTO purchases (id_user, id, title, price, previousPrice, files, commented, "
+                            "sofwareIDs, purchaseDate) VALUES (?, ?, ?, 10, 0, ?, 0, '3', ?)"),
+             {user, id, QStringLiteral("Course %1").arg(id), QString::number(id * 10), 1600000000 + i * 86400});
+    }
+    QPointer<ZMVPurchaseVideoManager> old = manager();
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    ZMVPurchaseVideoManager::setUser(user);
+    QCOMPARE(manager()->purchases().size(), 16);
+    manager()->setConnected(true);
+
+    ZMVPageDownloads *page = makePage();
+    QCOMPARE(page->rows().size(), 16);
+    QCOMPARE(page->badgeNumber(), 16);
+    QLayout *content = page->findChild<QLayout *>("content");
+    QCOMPARE(content->count(), 15);
+    QVERIFY(page->pagination()->isVisibleTo(page));
+    QCOMPARE(page->pagination()->pageCount(), 2);
+    // Newest first: the course bought first is alone on the second page.
+    QCOMPARE(page->sortedRows().last()->mivoId(), 500u);
+    page->pagination()->setCurrentPage(1);
+    QCOMPARE(content->count(), 1);
+    page->pagination()->setCurrentPage(0);
+
+    // A download link for that course opens the second page and starts it.
+    page->downloadMivo(500);
+    QCOMPARE(page->pagination()->currentPage(), 1);
+    QCOMPARE(content->count(), 1);
+    QVERIFY(page->sortedRows().last()->buttonText() != QStringLiteral("Télécharger"));
+    waitUntilIdle();
+
+    delete m_page;
+    m_page = nullptr;
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    Q_UNUSED(old)
+}
+
+QTEST_MAIN(TestDownloads)
+#include "tst_downloads.moc"
