@@ -1,0 +1,505 @@
+#include "ZMVVideoImportDialog.h"
+#include "ui_ZMVVideoImportDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QTimer>
+#include <climits>
+
+#include "ZMVDatabase.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVScrambler.h"
+
+namespace {
+
+const QString OldConnectionName = QStringLiteral("user");
+
+// True when path (canonical) lies inside folder (canonical).
+bool isInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix) && path.size() > prefix.size();
+}
+
+} // namespace
+
+ZMVVideoImportDialog::ZMVVideoImportDialog(QWidget *parent, Qt::WindowFlags f)
+    : QDialog(parent, f)
+    , ui(new Ui::ZMVVideoImportDialog)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowOpacity(0.0);
+
+    auto *shadow = new QGraphicsDropShadowEffect(ui->content);
+    shadow->setColor(Qt::black);
+    shadow->setBlurRadius(20);
+    shadow->setOffset(0, 6);
+    ui->content->setGraphicsEffect(shadow);
+
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setInterval(10);
+    connect(m_fadeTimer, &QTimer::timeout, this, &ZMVVideoImportDialog::onTimerUpdate);
+
+    ui->editEmplacement->setText(videoFolder());
+    connect(ui->buttonParcourir, &QPushButton::clicked, this, &ZMVVideoImportDialog::onClickParcourir);
+    connect(ui->buttonLaunch, &QPushButton::clicked, this, &ZMVVideoImportDialog::onClickYes);
+    connect(ui->buttonNo, &QPushButton::clicked, this, &ZMVVideoImportDialog::onClickNo);
+}
+
+ZMVVideoImportDialog::~ZMVVideoImportDialog()
+{
+    delete ui;
+}
+
+bool ZMVVideoImportDialog::alreadyImported()
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral(
+        "SELECT c.already_imported FROM `configurations` AS c INNER JOIN `users` AS u"
+        " ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
+    query.bindValue(QStringLiteral(":id_user"), ZMVPurchaseVideoManager::currentUserId());
+    if (!query.exec() || !query.next())
+        return true;
+    return query.value(0).toBool();
+}
+
+bool ZMVVideoImportDialog::hasDataToImport()
+{
+    searchOldLibraries();
+    return !imports.isEmpty();
+}
+
+void ZMVVideoImportDialog::searchOldLibraries()
+{
+    const QString userId = ZMVPurchaseVideoManager::currentUserId();
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery select = databaseQuery();
+        select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
+        select.bindValue(QStringLiteral(":id_user"), userId);
+        if (!select.exec() || !select.next())
+            return;
+        const QVariant configuration = select.value(0);
+        select.finish();
+        if (configuration.isNull())
+            return;
+
+        // From here on the import is never offered again, whatever the answer.
+        // A mark that reached no row could not keep that promise: no search then.
+        QSqlQuery mark = databaseQuery();
+        mark.prepare(QStringLiteral("UPDATE `configurations` SET already_imported = 'true' WHERE rowid = :id"));
+        mark.bindValue(QStringLiteral(":id"), configuration);
+        if (!mark.exec() || mark.numRowsAffected() < 1)
+            return;
+    }
+
+    const QFileInfoList entries = QDir(appDataFolder()).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (entry.exists() && entry.isDir() && entry.fileName().contains(QLatin1String("ZelvanePlayer")))
+            oldFolders.append(entry.absoluteFilePath());
+    }
+
+    for (const QString &oldFolder : std::as_const(oldFolders)) {
+        const QDir localStore(oldFolder + QStringLiteral("/Local Store"));
+        QString found;
+        const QFileInfoList files = localStore.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!file.exists() || !file.isFile() || file.completeSuffix() != QLatin1String("sqlite"))
+                continue;
+            QString base = file.baseName();
+            const int dash = base.indexOf(QLatin1Char('-'));
+            if (dash >= 0)
+                base = base.mid(dash + 1);
+            if (!userId.isEmpty() && scrambleText(base) == userId)
+                found = file.absoluteFilePath();
+        }
+        if (found.isEmpty())
+            continue;
+        m_currentVideoStore = QFileInfo(localStore.absolutePath() + QStringLiteral("/zel")).canonicalFilePath();
+        handleDatabase(found);
+    }
+    m_currentVideoStore.clear();
+}
+
+void ZMVVideoImportDialog::handleDatabase(QString path)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), OldConnectionName);
+        db.setDatabaseName(path);
+        // The older player's store is only read.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            handleData(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(OldConnectionName);
+}
+
+void ZMVVideoImportDialog::handleData(QSqlDatabase &db)
+{
+    QSqlQuery courses(db);
+    if (!courses.exec(QStringLiteral("SELECT `id`, `title` FROM `purchase`")))
+        return;
+    while (courses.next()) {
+        bool ok = false;
+        ImportPurchase import;
+        import.purchase.id = courses.value(0).toString().toUInt(&ok);
+        if (!ok)
+            continue;
+        import.purchase.title = courses.value(1).toString();
+        import.purchase.courseTitle = import.purchase.title;
+
+        QSqlQuery videos(db);
+        videos.prepare(QStringLiteral("SELECT `id`, `zelPath`, `title`, `hidden` FROM `video` WHERE `mivID` = :id"));
+        videos.bindValue(QStringLiteral(":id"), import.purchase.id);
+        if (!videos.exec())
+            continue;
+        while (videos.next()) {
+            ZMVVideoFile video;
+            video.fileId = videos.value(0).toString().toUInt(&ok);
+            if (!ok)
+                continue;
+            video.ZMVPath = videos.value(1).toString();
+            video.title = videos.value(2).toString();
+            video.hidden = videos.value(3).toBool();
+            if (video.ZMVPath.isEmpty())
+                continue;
+            const QFileInfo source(video.ZMVPath);
+            if (!source.exists() || !source.isFile())
+                continue;
+            // Only files of the old player's own video folder are taken.
+            const QString canonical = source.canonicalFilePath();
+            if (!isInside(canonical, m_currentVideoStore))
+                continue;
+            video.ZMVPath = canonical;
+            import.videos.append(video);
+            import.failed.append(false);
+        }
+        if (!import.videos.isEmpty())
+            imports.append(import);
+    }
+}
+
+void ZMVVideoImportDialog::fade(bool in)
+{
+    m_fadeIn = in;
+    m_fadeTimer->start();
+}
+
+void ZMVVideoImportDialog::onTimerUpdate()
+{
+    if (m_fadeIn) {
+        m_opacity += 0.05;
+        if (m_opacity >= 1.0) {
+            m_opacity = 1.0;
+            setWindowOpacity(m_opacity);
+            m_fadeTimer->stop();
+            calcNeeded();
+            return;
+        }
+    } else {
+        m_opacity -= 0.05;
+        if (m_opacity <= 0.0) {
+            m_opacity = 0.0;
+            setWindowOpacity(m_opacity);
+            m_fadeTimer->stop();
+            close();
+            return;
+        }
+    }
+    setWindowOpacity(m_opacity);
+}
+
+void ZMVVideoImportDialog::calcNeeded()
+{
+    neededBytes = 0;
+    for (const ImportPurchase &import : std::as_const(imports)) {
+        for (const ZMVVideoFile &video : import.videos) {
+            neededBytes += quint64(QFileInfo(video.ZMVPath).size());
+            QCoreApplication::processEvents();
+        }
+    }
+
+    const QString units[] = { tr("Octets"), tr("Ko"), tr("Mo"), tr("Go") };
+    quint64 value = neededBytes;
+    int unit = 0;
+    unitDivisor = 1;
+    while (value > 1024 && unit < 3) {
+        value /= 1024;
+        unitDivisor *= 1024;
+        ++unit;
+    }
+    ui->progressBar->setMaximum(int(qMin<quint64>(neededBytes / unitDivisor, INT_MAX)));
+    ui->labelSize->setText(QString::number(value) + QLatin1Char(' ') + units[unit]);
+}
+
+void ZMVVideoImportDialog::onClickParcourir()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Emplacement des vidéos"), videoFolder(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return;
+    const QString folder = QDir::toNativeSeparators(chosen);
+    QDir().mkpath(folder);
+    setVideoFolder(folder);
+    ui->editEmplacement->setText(videoFolder());
+}
+
+void ZMVVideoImportDialog::onClickYes()
+{
+    ui->buttonNo->setText(tr("ANNULER"));
+    ui->buttonLaunch->setText(tr("VEUILLEZ PATIENTER"));
+    ui->buttonLaunch->setEnabled(false);
+    ui->buttonParcourir->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    copyAllFiles();
+}
+
+void ZMVVideoImportDialog::onClickNo()
+{
+    fade(false);
+}
+
+void ZMVVideoImportDialog::copyAllFiles()
+{
+    for (ImportPurchase &import : imports) {
+        for (int i = 0; i < import.videos.size(); ++i) {
+            const QString source = import.videos[i].ZMVPath;
+            if (copyVideo(import.purchase, import.videos[i]))
+                m_copiedSources.insert(source);
+            else
+                import.failed[i] = true;
+            QCoreApplication::processEvents();
+        }
+    }
+    removeCopiedSources();
+    writeInBdd();
+    fade(false);
+}
+
+void ZMVVideoImportDialog::removeCopiedSources()
+{
+    for (const QString &oldFolder : std::as_const(oldFolders)) {
+        QDirIterator it(oldFolder + QStringLiteral("/Local Store/zel"), QDir::Files | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo file = it.fileInfo();
+            if (file.isSymLink())
+                continue;
+            if (m_copiedSources.contains(file.canonicalFilePath()))
+                QFile::remove(file.absoluteFilePath());
+        }
+    }
+}
+
+bool ZMVVideoImportDialog::copyVideo(ZMVPurchase &purchase, ZMVVideoFile &video)
+{
+    QFile source(video.ZMVPath);
+    if (!source.exists())
+        return false;
+
+    const QString root = QDir::cleanPath(videoFolder());
+    const QString courseName = sanitizeFileName(QString::number(purchase.id) + QStringLiteral(" - ") + purchase.title);
+    const QString fileName = sanitizeFileName(QString::number(video.fileId) + QStringLiteral(" - ") + video.title
+                                              + QStringLiteral(".zel"));
+    const QString courseFolder = root + QLatin1Char('/') + courseName + QLatin1Char('/');
+    const QString target = courseFolder + fileName;
+    // Names from the old store never lead out of the video folder.
+    if (courseName.isEmpty() || fileName.isEmpty() || !isInside(QDir::cleanPath(target), root)
+        || QDir::cleanPath(target) != QDir::cleanPath(courseFolder) + QLatin1Char('/') + fileName)
+        return false;
+    QDir().mkpath(courseFolder);
+    // Never truncate the source itself (video folder picked inside the old store).
+    const QFileInfo existing(target);
+    if (existing.isSymLink()
+        || (existing.exists() && existing.canonicalFilePath() == QFileInfo(video.ZMVPath).canonicalFilePath()))
+        return false;
+
+    QFile destination(target);
+    if (!destination.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (!source.open(QIODevice::ReadOnly)) {
+        destination.close();
+        destination.remove();
+        QDir().rmdir(courseFolder);
+        return false;
+    }
+
+    const qint64 size = source.size();
+    qint64 copied = 0;
+    bool writeError = false;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(4096);
+        if (chunk.isEmpty())
+            break;
+        const qint64 written = destination.write(chunk);
+        if (written > 0) {
+            copied += written;
+            copiedBytes += quint64(written);
+        }
+        progressStep();
+        if (written != chunk.size()) {
+            writeError = true;
+            break;
+        }
+    }
+    source.close();
+    if (!destination.flush())
+        writeError = true;
+    destination.close();
+
+    if (writeError || copied < size || size <= 3000) {
+        if (copied < size)
+            copiedBytes += quint64(size - copied);
+        progressStep();
+        destination.remove();
+        QDir().rmdir(courseFolder);
+        return false;
+    }
+    video.ZMVPath = target;
+    return true;
+}
+
+void ZMVVideoImportDialog::progressStep()
+{
+    const int value = int(qMin<quint64>(copiedBytes / unitDivisor, INT_MAX));
+    ui->progressBar->setValue(qMin(value, ui->progressBar->maximum()));
+    if (ui->progressBar->maximum() > 0)
+        ui->progressText->setText(QString::number(qint64(value) * 100 / ui->progressBar->maximum()) + QLatin1Char('%'));
+    QCoreApplication::processEvents();
+}
+
+QList<quint32> ZMVVideoImportDialog::purchaseGoodVideos(ImportPurchase import)
+{
+    QList<quint32> ids;
+    for (int i = 0; i < import.videos.size(); ++i) {
+        if (!import.failed.value(i))
+            ids.append(import.videos[i].fileId);
+    }
+    return ids;
+}
+
+QList<ZMVVideoFile> ZMVVideoImportDialog::purchaseGoodZMVVideos(ImportPurchase import)
+{
+    QList<ZMVVideoFile> videos;
+    for (int i = 0; i < import.videos.size(); ++i) {
+        if (!import.failed.value(i))
+            videos.append(import.videos[i]);
+    }
+    return videos;
+}
+
+void ZMVVideoImportDialog::writeInBdd()
+{
+    const QString userId = ZMVPurchaseVideoManager::currentUserId();
+    for (const ImportPurchase &import : std::as_const(imports)) {
+        const QList<quint32> goodIds = purchaseGoodVideos(import);
+        const QList<ZMVVideoFile> goodVideos = purchaseGoodZMVVideos(import);
+
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery select = databaseQuery();
+        select.prepare(QStringLiteral("SELECT title FROM purchases WHERE id = :id_purchase AND id_user = :id_user"));
+        select.bindValue(QStringLiteral(":id_purchase"), import.purchase.id);
+        select.bindValue(QStringLiteral(":id_user"), userId);
+        const bool exists = select.exec() && select.next();
+        select.finish();
+
+        QSqlQuery write = databaseQuery();
+        if (exists)
+            write.prepare(QStringLiteral("UPDATE `purchases` SET `files` = :files WHERE `id_user` = :id_user AND `id` = :id_purchase"));
+        else
+            write.prepare(QStringLiteral("INSERT INTO `purchases` (`id_user`, `id`, `files`) VALUES (:id_user, :id_purchase, :files)"));
+        write.bindValue(QStringLiteral(":id_user"), userId);
+        write.bindValue(QStringLiteral(":id_purchase"), import.purchase.id);
+        // A course whose copies all failed keeps its row, with an empty list.
+        QString files = joinIds(goodIds);
+        if (files.isNull())
+            files = QStringLiteral("");
+        write.bindValue(QStringLiteral(":files"), files);
+        write.exec();
+
+        for (const ZMVVideoFile &video : goodVideos) {
+            QSqlQuery known = databaseQuery();
+            known.prepare(QStringLiteral("SELECT title FROM videos WHERE fileid = :fileid AND id_user = :id_user"));
+            known.bindValue(QStringLiteral(":fileid"), video.fileId);
+            known.bindValue(QStringLiteral(":id_user"), userId);
+            const bool videoExists = known.exec() && known.next();
+            known.finish();
+
+            QSqlQuery store = databaseQuery();
+            if (videoExists)
+                store.prepare(QStringLiteral("UPDATE `videos` SET `ZMVPath` = :path, `hidden` = :hidden, `alreadyseen` = :already"
+                                             " WHERE `id_user` = :id_user AND fileid = :fileid"));
+            else
+                store.prepare(QStringLiteral("INSERT INTO `videos` (`id_user`, `ZMVPath`, `fileid`, `hidden`, `alreadyseen`)"
+                                             " VALUES (:id_user, :path, :fileid, :hidden, :already)"));
+            store.bindValue(QStringLiteral(":id_user"), userId);
+            store.bindValue(QStringLiteral(":path"), video.ZMVPath);
+            store.bindValue(QStringLiteral(":fileid"), video.fileId);
+            store.bindValue(QStringLiteral(":hidden"), video.hidden ? 1 : 0);
+            store.bindValue(QStringLiteral(":already"), 0);
+            store.exec();
+        }
+    }
+}
+
+void ZMVVideoImportDialog::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    if (ui->content->geometry().contains(position)) {
+        m_dragging = true;
+        m_pressPosition = position;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void ZMVVideoImportDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(event->globalPosition().toPoint() - m_pressPosition);
+    QDialog::mouseMoveEvent(event);
+}
+
+void ZMVVideoImportDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void ZMVVideoImportDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape never closes the assistant.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ZMVVideoImportDialog::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}

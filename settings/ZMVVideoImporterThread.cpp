@@ -1,0 +1,123 @@
+#include "ZMVVideoImporterThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include "ZMVDatabase.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+namespace {
+
+// The decimal number that starts a name and is followed by " - ".
+bool leadingNumber(const QString &name, quint32 *value)
+{
+    const int separator = name.indexOf(QStringLiteral(" - "));
+    if (separator <= 0)
+        return false;
+    const QStringView digits = QStringView(name).left(separator);
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    *value = digits.toUInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+ZMVVideoImporterThread::ZMVVideoImporterThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+bool ZMVVideoImporterThread::identify(const QString &path, quint32 *courseId, quint32 *fileId)
+{
+    const QFileInfo file(path);
+    return leadingNumber(file.fileName(), fileId) && leadingNumber(file.absoluteDir().dirName(), courseId);
+}
+
+void ZMVVideoImporterThread::run()
+{
+    // Pending entries, first to handle first: a depth-first walk without recursion.
+    // The chosen folder is taken where it really lies (it may be reached
+    // through a link); links inside it are not followed.
+    QList<QFileInfo> pending;
+    const QString root = QFileInfo(rootPath).canonicalFilePath();
+    if (!root.isEmpty())
+        pending.append(QFileInfo(root));
+    if (cancelRequested.load())
+        pending.clear();
+
+    while (!pending.isEmpty()) {
+        const QFileInfo entry = pending.takeFirst();
+        if (entry.isDir() && !entry.isSymLink()) {
+            const QFileInfoList children = QDir(entry.absoluteFilePath()).entryInfoList(
+                QDir::Files | QDir::AllDirs | QDir::NoSymLinks | QDir::Readable | QDir::NoDotAndDotDot,
+                QDir::DirsFirst | QDir::Name | QDir::Reversed);
+            // Reversed order, each put in front: files in ascending name order
+            // come first, then each subfolder completely, in ascending order.
+            for (const QFileInfo &child : children)
+                pending.prepend(child);
+        } else if (entry.isFile() && !entry.isSymLink()
+                   && entry.absoluteFilePath().endsWith(QLatin1String(".zel"))) {
+            handleCandidate(entry.absoluteFilePath());
+        }
+        if (cancelRequested.load())
+            break;
+    }
+    releaseThreadDatabase();
+}
+
+void ZMVVideoImporterThread::handleCandidate(const QString &path)
+{
+    quint32 courseId = 0;
+    quint32 fileId = 0;
+    if (!identify(path, &courseId, &fileId))
+        return;
+
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    const QMap<qint32, ZMVPurchase> library = manager->purchases();
+    const auto course = library.constFind(qint32(courseId));
+    if (course == library.constEnd())
+        return;
+    const auto known = course->files.constFind(qint32(fileId));
+    if (known == course->files.constEnd())
+        return;
+    ZMVVideoFile video = known.value();
+
+    const QString root = QDir::cleanPath(videoFolderOf(manager->userId()));
+    const QString courseName = sanitizeFileName(QString::number(course->id) + QStringLiteral(" - ") + course->title);
+    const QString fileName = sanitizeFileName(QString::number(video.fileId) + QStringLiteral(" - ") + video.title
+                                              + QStringLiteral(".zel"));
+    const QString courseFolder = root + QLatin1Char('/') + courseName;
+    const QString destination = QDir::toNativeSeparators(courseFolder + QLatin1Char('/') + fileName);
+    const QString candidate = QDir::toNativeSeparators(path);
+
+    bool record = true;
+    if (!video.ZMVPath.isEmpty() && QFileInfo::exists(video.ZMVPath))
+        record = copyToVideoFolder && QDir::toNativeSeparators(video.ZMVPath) != destination;
+
+    if (record) {
+        video.ZMVPath = candidate;
+        // The same file reached by another path is already at its destination.
+        const QString existing = QFileInfo(destination).canonicalFilePath();
+        if (copyToVideoFolder && !existing.isEmpty() && existing == QFileInfo(path).canonicalFilePath())
+            video.ZMVPath = destination;
+        else if (copyToVideoFolder && candidate != destination && !courseName.isEmpty() && !fileName.isEmpty()) {
+            QDir().mkpath(courseFolder);
+            QFile::remove(destination);
+            // A failed copy keeps the found file, which exists.
+            if (QFile::copy(path, destination))
+                video.ZMVPath = destination;
+        }
+        manager->setVideoPath(course.value(), video);
+        emit newVideoImported();
+    }
+
+    if (video.hidden)
+        manager->setVideoHidden(courseId, fileId, false);
+}

@@ -1,0 +1,392 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include "TestEnvironment.h"
+#include "ZMVDatabase.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVScrambler.h"
+#include "ZMVVideoImportDialog.h"
+
+namespace {
+
+const QString WebUser = QStringLiteral("4242");
+
+QVariant scalar(const QString &sql, const QVariantList &values = {})
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+void exec(const QString &sql, const QVariantList &values = {})
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QVERIFY2(query.exec(), qPrintable(sql));
+}
+
+void writeFile(const QString &path, qint64 size, char fill = 'v')
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(size, fill)) == size);
+}
+
+// The older player's store: <appData>/<folder>/Local Store/<dbName> with its
+// "purchase" and "video" tables, files under "Local Store/zel".
+class OldStore
+{
+public:
+    OldStore(const QString &folder = QStringLiteral("ZelvanePlayer.1A2B"),
+             const QString &dbName = QStringLiteral("abc-4242.sqlite"))
+        : root(appDataFolder() + "/" + folder), zel(root + "/Local Store/zel")
+    {
+        QDir().mkpath(zel);
+        const QString connection = QStringLiteral("fixture");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(root + "/Local Store/" + dbName);
+            db.open();
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE purchase (id INTEGER, title TEXT, other TEXT)"));
+            QSqlQuery(db).exec(QStringLiteral(
+                "CREATE TABLE video (id INTEGER, zelPath TEXT, title TEXT, hidden INTEGER, mivID INTEGER)"));
+        }
+        QSqlDatabase::removeDatabase(connection);
+        m_db = root + "/Local Store/" + dbName;
+    }
+
+    void course(int id, const QString &title) { run("INSERT INTO purchase (id, title) VALUES (?, ?)", {id, title}); }
+
+    // A video whose file (of the given size, -1 for none) lies in "zel".
+    QString video(int courseId, int id, const QString &title, qint64 size, bool hidden = false)
+    {
+        const QString path = zel + QStringLiteral("/%1.zel").arg(id);
+        if (size >= 0)
+            writeFile(path, size, char('a' + id % 26));
+        videoAt(courseId, id, title, path, hidden);
+        return path;
+    }
+
+    void videoAt(int courseId, int id, const QString &title, const QString &path, bool hidden = false)
+    {
+        run("INSERT INTO video (id, zelPath, title, hidden, mivID) VALUES (?, ?, ?, ?, ?)",
+            {id, path, title, hidden ? 1 : 0, courseId});
+    }
+
+    const QString root;
+    const QString zel;
+
+private:
+    void run(const char *sql, const QVariantList &values)
+    {
+        const QString connection = QStringLiteral("fixture");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_db);
+            db.open();
+            QSqlQuery query(db);
+            query.prepare(QString::fromLatin1(sql));
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            query.exec();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    QString m_db;
+};
+
+} // namespace
+
+class TestVideoImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void importCopiesRecordsAndRemovesOldCopies();
+    void offeredOnlyOnce();
+    void findsTheUsersDatabase_data();
+    void findsTheUsersDatabase();
+    void fadeInShowsTheNeededSpaceAndFadeOutCloses();
+    void neededSpace_data();
+    void neededSpace();
+    void pathsFromTheOldStoreStayInTheirFolders();
+    void videoFolderInsideTheOldStoreKeepsTheSource();
+
+private:
+    QString videos() const { return TestEnvironment::tmpDir() + "/videos"; }
+};
+
+void TestVideoImport::initTestCase()
+{
+    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+    QVERIFY(openDatabase());
+}
+
+void TestVideoImport::init()
+{
+    for (const char *table : {"purchases", "videos", "users", "configurations"})
+        exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    // The older player's folders of the previous test.
+    for (const QString &name : QDir(appDataFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name.contains(QLatin1String("ZelvanePlayer"), Qt::CaseInsensitive))
+            QDir(appDataFolder() + "/" + name).removeRecursively();
+    }
+    QDir(videos()).removeRecursively();
+    QDir(TestEnvironment::tmpDir() + "/private").removeRecursively();
+
+    exec(QStringLiteral("INSERT INTO configurations (path_videos) VALUES (?)"), {videos()});
+    const QVariant configuration = scalar(QStringLiteral("SELECT max(rowid) FROM configurations"));
+    exec(QStringLiteral("INSERT INTO users (login, id_zel_user, id_configuration) VALUES ('ann', ?, ?)"),
+         {scrambleText(WebUser), configuration});
+    ZMVPurchaseVideoManager::setUser(scrambleText(WebUser));
+}
+
+void TestVideoImport::cleanupTestCase()
+{
+    ZMVPurchaseVideoManager::destroyInstance();
+}
+
+void TestVideoImport::importCopiesRecordsAndRemovesOldCopies()
+{
+    OldStore old;
+    old.course(10, QStringLiteral("Maya : les bases"));
+    const QString good = old.video(10, 101, QStringLiteral("Intro"), 4000, true);
+    const QString small = old.video(10, 102, QStringLiteral("Trop court"), 3000);
+    old.video(10, 103, QStringLiteral("Disparue"), -1);
+    old.course(11, QStringLiteral("Blender"));
+    const QString edge = old.video(11, 111, QStringLiteral("Juste assez"), 3001);
+    old.course(12, QStringLiteral("Rien de bon"));
+    old.video(12, 121, QStringLiteral("Petite"), 100);
+    old.course(13, QStringLiteral("Sans fichier"));
+    old.video(13, 131, QStringLiteral("Absente"), -1);
+    const QString unrelated = old.zel + "/unrelated.zel";
+    writeFile(unrelated, 5000);
+
+    // Rows the library already holds are updated, not doubled.
+    exec(QStringLiteral("INSERT INTO purchases (id_user, id, title, files) VALUES (?, 11, 'Blender', '999')"),
+         {scrambleText(WebUser)});
+    exec(QStringLiteral("INSERT INTO videos (id_user, fileId, title, ZMVPath, alreadySeen, hidden) VALUES (?, 111, 't', '/x', 70, 1)"),
+         {scrambleText(WebUser)});
+    exec(QStringLiteral("INSERT INTO videos (id_user, fileId, title, ZMVPath) VALUES ('someone', 101, 't', '/other')"));
+
+    const QByteArray goodBytes = [&] { QFile f(good); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    QVERIFY(!ZMVVideoImportDialog::alreadyImported());
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("user")));
+    QVERIFY(isDatabaseOpen());
+
+    dialog.show();
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    // 4000 + 3000 + 3001 + 100 bytes
+    QCOMPARE(dialog.findChild<QLabel *>("labelSize")->text(), QStringLiteral("9 Ko"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+
+    const QString user = scrambleText(WebUser);
+    const QString maya = videos() + "/10 - Maya les bases";
+    const QString copied = maya + "/101 - Intro.zel";
+    QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 10", {user}).toString(), QStringLiteral("101"));
+    QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 11", {user}).toString(), QStringLiteral("111"));
+    QCOMPARE(scalar("SELECT count(*) FROM purchases WHERE id_user = ? AND id = 11", {user}).toInt(), 1);
+    QCOMPARE(scalar("SELECT count(*) FROM purchases WHERE id_user = ? AND id = 12 AND files = ''", {user}).toInt(), 1);
+    QCOMPARE(scalar("SELECT count(*) FROM purchases WHERE id_user = ? AND id = 13", {user}).toInt(), 0);
+
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = 101", {user}).toString(), copied);
+    QCOMPARE(scalar("SELECT hidden FROM videos WHERE id_user = ? AND fileId = 101", {user}).toInt(), 1);
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = 111", {user}).toString(),
+             videos() + "/11 - Blender/111 - Juste assez.zel");
+    QCOMPARE(scalar("SELECT alreadySeen FROM videos WHERE id_user = ? AND fileId = 111", {user}).toInt(), 0);
+    QCOMPARE(scalar("SELECT hidden FROM videos WHERE id_user = ? AND fileId = 111", {user}).toInt(), 0);
+    QCOMPARE(scalar("SELECT count(*) FROM videos WHERE id_user = ? AND fileId IN (102, 121)", {user}).toInt(), 0);
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = 'someone'").toString(), QStringLiteral("/other"));
+
+    // The copy holds the old file's bytes; copied sources are gone, the rest stays.
+    QFile copy(copied);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), goodBytes);
+    QVERIFY(!QFile::exists(good));
+    QVERIFY(!QFile::exists(edge));
+    QVERIFY(QFile::exists(small));
+    QVERIFY(QFile::exists(unrelated));
+    QVERIFY(!QFile::exists(maya + "/102 - Trop court.zel"));
+    QVERIFY(!QFileInfo::exists(videos() + "/12 - Rien de bon"));
+    QCOMPARE(dialog.findChild<QLabel *>("progressText")->text(), QStringLiteral("100%"));
+}
+
+void TestVideoImport::offeredOnlyOnce()
+{
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    old.video(10, 101, QStringLiteral("Intro"), 4000);
+
+    QVERIFY(!ZMVVideoImportDialog::alreadyImported());
+    {
+        // The user answers "NON MERCI".
+        ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+        QVERIFY(dialog.hasDataToImport());
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickNo"));
+    }
+    QVERIFY(ZMVVideoImportDialog::alreadyImported());
+    QCOMPARE(scalar("SELECT count(*) FROM purchases").toInt(), 0);
+
+    // A user without a configuration row is never offered the import.
+    exec(QStringLiteral("UPDATE users SET id_configuration = NULL"));
+    exec(QStringLiteral("UPDATE configurations SET already_imported = 0"));
+    QVERIFY(ZMVVideoImportDialog::alreadyImported());
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(!dialog.hasDataToImport());
+    QCOMPARE(scalar("SELECT already_imported FROM configurations").toInt(), 0);
+}
+
+void TestVideoImport::findsTheUsersDatabase_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("prefix and hyphen") << "ZelvanePlayer.8F2A" << "abc-4242.sqlite" << true;
+    QTest::newRow("no hyphen, whole base name") << "ZelvanePlayer" << "4242.sqlite" << true;
+    QTest::newRow("text after first hyphen") << "ZelvanePlayer" << "a-b-4242.sqlite" << false;
+    QTest::newRow("another user") << "ZelvanePlayer" << "abc-4243.sqlite" << false;
+    QTest::newRow("other suffix") << "ZelvanePlayer" << "abc-4242.sqlite.bak" << false;
+    QTest::newRow("folder in lower case") << "zelvaneplayer.8F2A" << "abc-4242.sqlite" << false;
+    QTest::newRow("name inside folder name") << "com.ZelvanePlayer.x" << "abc-4242.sqlite" << true;
+}
+
+void TestVideoImport::findsTheUsersDatabase()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(bool, found);
+    OldStore old(folder, file);
+    old.course(10, QStringLiteral("Cours"));
+    old.video(10, 101, QStringLiteral("Intro"), 4000);
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QCOMPARE(dialog.hasDataToImport(), found);
+    QVERIFY(ZMVVideoImportDialog::alreadyImported());
+}
+
+void TestVideoImport::fadeInShowsTheNeededSpaceAndFadeOutCloses()
+{
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    old.video(10, 101, QStringLiteral("Intro"), 2048);
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QCOMPARE(dialog.windowOpacity(), 0.0);
+    dialog.show();
+    dialog.fade(true);
+    auto *size = dialog.findChild<QLabel *>("labelSize");
+    QTRY_COMPARE_WITH_TIMEOUT(size->text(), QStringLiteral("2 Ko"), 5000);
+    QCOMPARE(dialog.windowOpacity(), 1.0);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickNo"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+    QCOMPARE(scalar("SELECT count(*) FROM purchases").toInt(), 0);
+}
+
+void TestVideoImport::neededSpace_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("bytes up to 1024") << qint64(1024) << "1024 Octets" << 1024;
+    QTest::newRow("kilobytes") << qint64(1025) << "1 Ko" << 1;
+    QTest::newRow("5 Mo") << qint64(5 * 1024 * 1024) << "5 Mo" << 5;
+}
+
+void TestVideoImport::neededSpace()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    QFETCH(int, maximum);
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    const QString path = old.video(10, 101, QStringLiteral("Intro"), 0);
+    QFile file(path);
+    QVERIFY(file.resize(size));
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QCOMPARE(dialog.findChild<QLabel *>("labelSize")->text(), text);
+    QCOMPARE(dialog.findChild<QProgressBar *>("progressBar")->maximum(), maximum);
+}
+
+void TestVideoImport::pathsFromTheOldStoreStayInTheirFolders()
+{
+    OldStore old;
+    // A file outside the old player's video folder, named directly, through
+    // "..", and through a link inside the video folder.
+    const QString outside = TestEnvironment::tmpDir() + "/private/secret.zel";
+    writeFile(outside, 5000);
+    QVERIFY(QFile::link(outside, old.zel + "/link.zel"));
+    old.course(10, QStringLiteral("Cours"));
+    old.videoAt(10, 101, QStringLiteral("Direct"), outside);
+    old.videoAt(10, 102, QStringLiteral("Remonte"), old.zel + "/../../../private/secret.zel");
+    old.videoAt(10, 103, QStringLiteral("Lien"), old.zel + "/link.zel");
+    // Names that try to climb out of the video folder.
+    old.course(20, QStringLiteral("/../../escape"));
+    old.video(20, 201, QStringLiteral("../../../../outside"), 4000);
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+
+    const QString user = scrambleText(WebUser);
+    QCOMPARE(scalar("SELECT count(*) FROM purchases WHERE id_user = ? AND id = 10", {user}).toInt(), 0);
+    QVERIFY(QFile::exists(outside));
+    QCOMPARE(QDir(TestEnvironment::tmpDir() + "/private").entryList(QDir::Files | QDir::NoDotAndDotDot),
+             QStringList{"secret.zel"});
+
+    const QString stored = scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = 201", {user}).toString();
+    QCOMPARE(stored, videos() + "/20 - ....escape/201 - ........outside.zel");
+    QVERIFY(QFile::exists(stored));
+    QCOMPARE(QDir(videos()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"20 - ....escape"});
+}
+
+void TestVideoImport::videoFolderInsideTheOldStoreKeepsTheSource()
+{
+    // The old file already lies where the copy would go: it is neither
+    // truncated nor removed.
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    const QString source = old.zel + "/10 - Cours/101 - Intro.zel";
+    writeFile(source, 4000);
+    old.videoAt(10, 101, QStringLiteral("Intro"), source);
+    exec(QStringLiteral("UPDATE configurations SET path_videos = ?"), {old.zel});
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+    QCOMPARE(QFileInfo(source).size(), qint64(4000));
+}
+
+QTEST_MAIN(TestVideoImport)
+#include "tst_videoimport.moc"
