@@ -6,6 +6,7 @@
 #include "ZMVLoadingFrame.h"
 #include "ZMVMainWindow.h"
 #include "ZMVOpacityAnimation.h"
+#include "ZMVPageDownloads.h"
 #include "ZMVPageTops.h"
 #include "ZMVPaginationWidget.h"
 #include "ZMVPreviewPlayer.h"
@@ -298,9 +299,6 @@ void ZMVPageSearch::onPurchased(ZMVMivo course)
 
 void ZMVPageSearch::onGotoPageDownload()
 {
+    ZMVPageDownloads::selectDateDescSort();
     emit onChangePage(QStringLiteral("downloads"), true);
-    // The downloads page lists the newest first when a purchase brought the user there.
-    if (ZMVMainWindow *window = ZMVMainWindow::instance())
-        if (QWidget *downloads = window->pages().value(QStringLiteral("downloads")).first)
-            QMetaObject::invokeMethod(downloads, "selectDateDescSort");
 }
