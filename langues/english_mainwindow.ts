@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_GB" sourcelanguage="fr_FR">
 <context>
     <name>UISessionDialog</name>
@@ -189,22 +188,14 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Configuration du player</source>
-        <translation>Player settings</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPageContact</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Contacter le support</source>
-        <translation>Contact support</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPageDetailSoftware</name>
     <message>
@@ -218,55 +209,35 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>A télécharger</source>
-        <translation>To download</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPageFavoris</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Vos favoris</source>
-        <translation>Your favourites</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPageHelp</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Aide &amp;&amp; Contact</source>
-        <translation>Help &amp;&amp; Contact</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPageHome</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Accueil</source>
-        <translation>Home</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPageNews</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Nouveautés</source>
-        <translation>New releases</translation>
-    </message>
-</context>
+    </context>
 <context>
     <name>ZMVPagePlayer</name>
     <message>
@@ -280,42 +251,5 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
-    <message>
-        <source>Actuellement en Promo</source>
-        <translation>Currently on sale</translation>
-    </message>
-</context>
-<context>
-    <name>ZMVPageSearch</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>Recherche</source>
-        <translation>Search</translation>
-    </message>
-</context>
-<context>
-    <name>ZMVPageSoftwares</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>Toutes mes vidéos</source>
-        <translation>All my videos</translation>
-    </message>
-</context>
-<context>
-    <name>ZMVPageTopMonth</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>Top du mois</source>
-        <translation>Top of the month</translation>
-    </message>
-</context>
+    </context>
 </TS>
