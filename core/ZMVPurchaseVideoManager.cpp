@@ -325,6 +325,18 @@ private:
     int m_batches = 0;
 };
 
+// One change of the signed-in user's library rows: the statement with its
+// values bound, under the database lock.
+void updateLibraryRows(const QString &statement, const QVariantMap &values)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(statement);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    query.exec();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -1396,15 +1408,10 @@ void ZMVPurchaseVideoManager::setVideoPath(const ZMVPurchase &purchase, const ZM
     QString stored = video.ZMVPath;
     stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString user = userId();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("UPDATE `videos` SET ZMVPath = :ZMVPath WHERE fileId = :fileId AND id_user = :id_user"));
-        query.bindValue(QStringLiteral(":ZMVPath"), stored);
-        query.bindValue(QStringLiteral(":fileId"), video.fileId);
-        query.bindValue(QStringLiteral(":id_user"), user);
-        query.exec();
-    }
+    updateLibraryRows(QStringLiteral("UPDATE `videos` SET ZMVPath = :ZMVPath WHERE fileId = :fileId AND id_user = :id_user"),
+                      {{QStringLiteral(":ZMVPath"), stored},
+                       {QStringLiteral(":fileId"), video.fileId},
+                       {QStringLiteral(":id_user"), user}});
     emit databaseUpdated();
 }
 
@@ -1420,15 +1427,10 @@ void ZMVPurchaseVideoManager::setVideoSeen(quint32 idPurchase, quint32 fileId, q
         }
     }
     const QString user = userId();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("UPDATE `videos` SET alreadySeen = :alreadySeen WHERE fileId = :fileId AND id_user = :id_user"));
-        query.bindValue(QStringLiteral(":alreadySeen"), percent);
-        query.bindValue(QStringLiteral(":fileId"), fileId);
-        query.bindValue(QStringLiteral(":id_user"), user);
-        query.exec();
-    }
+    updateLibraryRows(QStringLiteral("UPDATE `videos` SET alreadySeen = :alreadySeen WHERE fileId = :fileId AND id_user = :id_user"),
+                      {{QStringLiteral(":alreadySeen"), percent},
+                       {QStringLiteral(":fileId"), fileId},
+                       {QStringLiteral(":id_user"), user}});
     emit databaseUpdated();
 }
 
@@ -1444,15 +1446,10 @@ void ZMVPurchaseVideoManager::setVideoHidden(quint32 idPurchase, quint32 fileId,
         }
     }
     const QString user = userId();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("UPDATE `videos` SET hidden = :hidden WHERE fileId = :fileId AND id_user = :id_user"));
-        query.bindValue(QStringLiteral(":hidden"), hidden ? 1 : 0);
-        query.bindValue(QStringLiteral(":fileId"), fileId);
-        query.bindValue(QStringLiteral(":id_user"), user);
-        query.exec();
-    }
+    updateLibraryRows(QStringLiteral("UPDATE `videos` SET hidden = :hidden WHERE fileId = :fileId AND id_user = :id_user"),
+                      {{QStringLiteral(":hidden"), hidden ? 1 : 0},
+                       {QStringLiteral(":fileId"), fileId},
+                       {QStringLiteral(":id_user"), user}});
     emit databaseUpdated();
 }
 
@@ -1465,15 +1462,10 @@ void ZMVPurchaseVideoManager::setCommented(quint32 idPurchase, bool commented)
             course->commented = commented;
     }
     const QString user = userId();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("UPDATE `purchases` SET commented = :commented WHERE id = :id AND id_user = :id_user"));
-        query.bindValue(QStringLiteral(":commented"), commented ? 1 : 0);
-        query.bindValue(QStringLiteral(":id"), idPurchase);
-        query.bindValue(QStringLiteral(":id_user"), user);
-        query.exec();
-    }
+    updateLibraryRows(QStringLiteral("UPDATE `purchases` SET commented = :commented WHERE id = :id AND id_user = :id_user"),
+                      {{QStringLiteral(":commented"), commented ? 1 : 0},
+                       {QStringLiteral(":id"), idPurchase},
+                       {QStringLiteral(":id_user"), user}});
     emit databaseUpdated();
 }
 
@@ -1486,14 +1478,9 @@ void ZMVPurchaseVideoManager::setSubscribed(quint32 idSoftware, bool subscribed)
             software->suscribed = subscribed;
     }
     const QString user = userId();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("UPDATE `user_software` SET suscribed = :suscribed WHERE id_user = :id_user AND id_software = :id_software"));
-        query.bindValue(QStringLiteral(":suscribed"), subscribed ? 1 : 0);
-        query.bindValue(QStringLiteral(":id_user"), user);
-        query.bindValue(QStringLiteral(":id_software"), idSoftware);
-        query.exec();
-    }
+    updateLibraryRows(QStringLiteral("UPDATE `user_software` SET suscribed = :suscribed WHERE id_user = :id_user AND id_software = :id_software"),
+                      {{QStringLiteral(":suscribed"), subscribed ? 1 : 0},
+                       {QStringLiteral(":id_user"), user},
+                       {QStringLiteral(":id_software"), idSoftware}});
     emit databaseUpdated();
 }
