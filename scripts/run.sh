@@ -22,6 +22,8 @@ printf 'XDG_DOCUMENTS_DIR="%s"\n' "$RUN/documents" > "$RUN/config/user-dirs.dirs
 export no_proxy="*" NO_PROXY="*"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+# The embedded web view makes no background connections of its own.
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --no-first-run ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
 
 SETTINGS="$RUN/data/Zelvane/PlayerMivo/PlayerMivo.ini"
 mkdir -p "$(dirname "$SETTINGS")"
