@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
+#include "TestDatabase.h"
 #include "LocalStoreProcess.h"
 #include "ZMVDatabase.h"
 #include "ZMVDownloadWidget.h"
@@ -30,6 +31,9 @@
 
 namespace {
 
+using TestDatabase::exec;
+using TestDatabase::scalar;
+
 struct Announcement
 {
     QString title;
@@ -37,29 +41,6 @@ struct Announcement
     int softwareId;
     int videoId;
 };
-
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec() || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
-void exec(const QString &sql, const QVariantList &values = {})
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec())
-        qWarning() << "statement failed:" << sql;
-}
 
 // Every file left under a folder whose name ends with the suffix.
 QStringList filesEndingWith(const QString &folder, const QString &suffix)

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "TestDatabase.h"
 #include "MiniHttpServer.h"
 #include "TestEnvironment.h"
 #include "ZMVAddCommentWidget.h"
@@ -49,19 +50,10 @@
 
 namespace {
 
+using TestDatabase::exec;
+
 const QString User = QStringLiteral("uSeR");
 const uint Software = 5;
-
-void exec(const QString &sql, const QVariantList &values = {})
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        qWarning("%s", qPrintable(sql));
-}
 
 QList<QPair<qint64, QString>> storedSignets(uint videoId)
 {

@@ -11,11 +11,15 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
+#include "TestDatabase.h"
 #include "ZMVDatabase.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
+
+using TestDatabase::exec;
+using TestDatabase::scalar;
 
 const QString User = QStringLiteral("AbCdEf");
 
@@ -114,29 +118,6 @@ QByteArray reply(int stamp, const QJsonArray &purchases, const QString &credits 
     if (text.size() < 150)
         text += QByteArray(150 - text.size(), ' ');
     return text;
-}
-
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec() || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
-void exec(const QString &sql, const QVariantList &values = {})
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec())
-        qWarning() << "statement failed:" << sql;
 }
 
 int count(const QString &table, const QString &where = QString())

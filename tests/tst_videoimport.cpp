@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "ZMVDatabase.h"
 #include "ZMVPaths.h"
@@ -15,29 +16,14 @@
 
 namespace {
 
-const QString WebUser = QStringLiteral("4242");
-
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return QVariant();
-    return query.value(0);
-}
+using TestDatabase::scalar;
 
 void exec(const QString &sql, const QVariantList &values = {})
 {
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    QVERIFY2(query.exec(), qPrintable(sql));
+    QVERIFY2(TestDatabase::exec(sql, values), qPrintable(sql));
 }
+
+const QString WebUser = QStringLiteral("4242");
 
 void writeFile(const QString &path, qint64 size, char fill = 'v')
 {

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "LibraryFixture.h"
 #include <QApplication>
 #include <QDir>
@@ -28,13 +29,7 @@ bool prepare()
 
 void exec(const QString &sql, const QVariantList &values)
 {
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec())
-        qWarning() << "statement failed:" << sql;
+    TestDatabase::exec(sql, values);
 }
 
 void clear()
