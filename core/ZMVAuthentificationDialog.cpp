@@ -347,7 +347,7 @@ void ZMVAuthentificationDialog::signInOnline(const QString &body)
             ui->editServerProxy->text(),
             ui->spinboxPortProxy->value(),
             ui->editUserProxy->text(),
-            protectSecret(ui->editPasswordProxy->text()),
+            protectForStorage(ui->editPasswordProxy->text()),
             ui->checkboxAuthentification->isChecked() ? 1 : 0,
             ui->checkboxProxy->isChecked() ? 1 : 0,
             ui->comboboxProcotolProxy->currentIndex(),
@@ -360,9 +360,9 @@ void ZMVAuthentificationDialog::signInOnline(const QString &body)
 
         if (rows == 1) {
             QSqlQuery update = databaseQuery();
-            update.prepare(QStringLiteral("UPDATE `users` SET `password` = :password, `session` = :session "
-                                          "WHERE `id_zel_user` = :id"));
-            update.bindValue(QStringLiteral(":password"), protectSecret(password));
+            update.prepare(QStringLiteral("UPDATE `users` SET `password` = COALESCE(:password, `password`), "
+                                          "`session` = :session WHERE `id_zel_user` = :id"));
+            update.bindValue(QStringLiteral(":password"), protectForStorage(password));
             update.bindValue(QStringLiteral(":session"), session);
             update.bindValue(QStringLiteral(":id"), userId);
             update.exec();
@@ -370,7 +370,8 @@ void ZMVAuthentificationDialog::signInOnline(const QString &body)
             QSqlQuery proxy = databaseQuery();
             proxy.prepare(QStringLiteral(
                 "UPDATE `configurations` SET `server_proxy` = :server, `port_proxy` = :port, "
-                "`username_proxy` = :user, `password_proxy` = :password, `need_authentification` = :auth, "
+                "`username_proxy` = :user, `password_proxy` = COALESCE(:password, `password_proxy`), "
+                "`need_authentification` = :auth, "
                 "`need_proxy` = :need, `id_protocol_proxy` = :protocol WHERE rowid = :configuration"));
             bindProxy(proxy);
             proxy.bindValue(QStringLiteral(":configuration"), configurationId);
@@ -386,7 +387,7 @@ void ZMVAuthentificationDialog::signInOnline(const QString &body)
             insert.prepare(QStringLiteral(
                 "INSERT INTO `configurations` (`server_proxy`, `port_proxy`, `username_proxy`, `password_proxy`, "
                 "`need_authentification`, `need_proxy`, `id_protocol_proxy`, `path_videos`) "
-                "VALUES (:server, :port, :user, :password, :auth, :need, :protocol, :path)"));
+                "VALUES (:server, :port, :user, COALESCE(:password, ''), :auth, :need, :protocol, :path)"));
             bindProxy(insert);
             insert.bindValue(QStringLiteral(":path"), folder);
             if (insert.exec()) {
@@ -396,7 +397,7 @@ void ZMVAuthentificationDialog::signInOnline(const QString &body)
                     "INSERT INTO `users` (`login`, `password`, `email`, `id_zel_user`, `id_configuration`, `session`) "
                     "VALUES (:login, :password, :email, :id, :configuration, :session)"));
                 user.bindValue(QStringLiteral(":login"), pseudo);
-                user.bindValue(QStringLiteral(":password"), protectSecret(password));
+                user.bindValue(QStringLiteral(":password"), protectForStorage(password).toString());
                 user.bindValue(QStringLiteral(":email"), email);
                 user.bindValue(QStringLiteral(":id"), userId);
                 user.bindValue(QStringLiteral(":configuration"), configuration);
@@ -408,12 +409,15 @@ void ZMVAuthentificationDialog::signInOnline(const QString &body)
 
     m_signedIn = true;
     m_online = true;
-    ZMVPurchaseVideoManager::setUser(userId);
+    // The library is read off the GUI thread; the busy indicator keeps
+    // turning until it is there.
+    ZMVPurchaseVideoManager::setUserInBackground(userId, this, [this, userId, pseudo]() {
+        finishSignIn(userId, pseudo);
+    });
     ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
     manager->setSession(session);
     manager->setPseudo(pseudo);
     manager->setCredits(credits);
-    finishSignIn(userId, pseudo);
 }
 
 void ZMVAuthentificationDialog::finishSignIn(const QString &userId, const QString &login)
@@ -485,12 +489,13 @@ bool ZMVAuthentificationDialog::signInOffline()
         return false;
 
     m_signedIn = true;
-    ZMVPurchaseVideoManager::setUser(userId);
+    ZMVPurchaseVideoManager::setUserInBackground(userId, this, [this, userId, login]() {
+        finishSignIn(userId, login);
+    });
     ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
     manager->setPseudo(login);
     manager->setSession(session);
     manager->setCredits(credits);
-    finishSignIn(userId, login);
     return true;
 }
 
@@ -541,11 +546,11 @@ void ZMVAuthentificationDialog::onRememberMeClicked(bool checked)
     QMutexLocker locker(&databaseMutex());
     QSqlQuery query = databaseQuery();
     query.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = :remember, `last_login` = :login, "
-                                 "`last_password` = :password, `last_id_user` = :id"));
+                                 "`last_password` = COALESCE(:password, `last_password`), `last_id_user` = :id"));
     if (ui->checkboxRememberMe->isChecked()) {
         query.bindValue(QStringLiteral(":remember"), 1);
         query.bindValue(QStringLiteral(":login"), ui->editUsername->text());
-        query.bindValue(QStringLiteral(":password"), protectSecret(ui->editPassword->text()));
+        query.bindValue(QStringLiteral(":password"), protectForStorage(ui->editPassword->text()));
     } else {
         query.bindValue(QStringLiteral(":remember"), 0);
         query.bindValue(QStringLiteral(":login"), QString(QLatin1String("")));
@@ -574,6 +579,10 @@ void ZMVAuthentificationDialog::initDatabase()
 {
     if (openDatabase()) {
         restoreIds();
+        if (takeSecretsUnavailableNotice())
+            showError(7, tr("Les mots de passe mémorisés sont indisponibles."),
+                      tr("Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.")
+                          .arg(secretKeyFilePath()));
         return;
     }
     showError(1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application."));

@@ -1,5 +1,6 @@
 #include "ZMVHTTPRequest.h"
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QThread>
@@ -24,6 +25,22 @@ QByteArray formBody(const QVariantMap &fields)
         body += QUrl::toPercentEncoding(it.value().toString());
     }
     return body;
+}
+
+// The login and password go out only where nobody on the way can read them:
+// over https, or over plain http to this computer.
+bool credentialsMayGoTo(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QNetworkRequest serviceRequest(const QString &address)
@@ -63,9 +80,33 @@ void ZMVHTTPRequest::releaseReply()
         connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
+bool ZMVHTTPRequest::refuseInsecure(const QString &address)
+{
+    ++m_sendCount;
+    if (g_login.isEmpty() || credentialsMayGoTo(QUrl(address, QUrl::TolerantMode)))
+        return false;
+    // Reported from the event loop, like any other failure, and only when no
+    // later request of this object replaced this one.
+    m_statusCode = 0;
+    m_response.clear();
+    const quint64 sent = m_sendCount;
+    QMetaObject::invokeMethod(this, [this, sent]() {
+        if (sent != m_sendCount)
+            return;
+        QPointer<ZMVHTTPRequest> self(this);
+        emit errorRequest(QNetworkReply::ProtocolUnknownError,
+                          tr("Connexion non sécurisée : l'identifiant et le mot de passe ne sont envoyés qu'en https."));
+        if (self && m_autoDelete)
+            deleteLater();
+    }, Qt::QueuedConnection);
+    return true;
+}
+
 void ZMVHTTPRequest::get(const QString &address)
 {
     releaseReply();
+    if (refuseInsecure(address))
+        return;
     m_reply = networkManager()->get(serviceRequest(address));
     connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
 }
@@ -73,6 +114,8 @@ void ZMVHTTPRequest::get(const QString &address)
 void ZMVHTTPRequest::post(const QString &address, const QVariantMap &fields)
 {
     releaseReply();
+    if (refuseInsecure(address))
+        return;
     QNetworkRequest request = serviceRequest(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));

@@ -22,7 +22,9 @@ public:
     int statusCode() const;
     void setAutoDelete(bool autoDelete);
 
-    // Credentials sent as HTTP Basic authorisation while the login is not empty.
+    // Credentials sent as HTTP Basic authorisation while the login is not
+    // empty, only over https or over http to a loopback address; a request
+    // elsewhere fails (errorRequest, status 0) before anything is sent.
     static void setLogin(const QString &login);
     static void setPassword(const QString &password);
     static void clearCredentials();
@@ -47,10 +49,12 @@ private slots:
 
 private:
     void releaseReply();
+    bool refuseInsecure(const QString &address);
 
     QPointer<QNetworkReply> m_reply;
     int m_statusCode = 0;
     bool m_autoDelete = false;
+    quint64 m_sendCount = 0;
     QString m_response;
 };
 

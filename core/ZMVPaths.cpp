@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "ZMVDatabase.h"
 #include "ZMVLanguage.h"
@@ -241,10 +242,9 @@ QVariant serviceDefault(const QString &name)
         return QString(local + "/social/first");
     if (name == QLatin1String("socialSecond"))
         return QString(local + "/social/second");
-    if (name == QLatin1String("probeHost"))
-        return QStringLiteral("127.0.0.1");
-    if (name == QLatin1String("probePort"))
-        return 53;
+    // The probe defaults to the web service's own host and port.
+    if (name == QLatin1String("probeHost") || name == QLatin1String("probePort"))
+        return QVariant();
     if (name == QLatin1String("shareUrl"))
         return QString(local + "/share");
     if (name == QLatin1String("supportPhone"))
@@ -267,7 +267,16 @@ QString withoutTrailingSlash(QString address)
 
 QVariant serviceSetting(const QString &name)
 {
-    const QVariant fallback = serviceDefault(name);
+    QVariant fallback = serviceDefault(name);
+    if (name == QLatin1String("probeHost") || name == QLatin1String("probePort")) {
+        // Host and port of the service address: 443 for https, 80 for http
+        // when the address names no port.
+        const QUrl url(serviceSetting(QStringLiteral("url")).toString().trimmed());
+        if (name == QLatin1String("probeHost"))
+            fallback = url.host();
+        else
+            fallback = url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    }
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("service"));
     if (!settings.contains(name))

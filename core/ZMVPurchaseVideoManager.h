@@ -9,12 +9,14 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include "ZMVAuthor.h"
+#include "ZMVLibraryWriter.h"
 #include "ZMVPurchase.h"
+#include "ZMVPurchaseReplyReader.h"
 #include "ZMVSoftware.h"
 
 class QTimer;
-class QJsonObject;
 class ZMVHTTPRequest;
 
 // The signed-in user's model and the owner of the user's library. Keeps the
@@ -56,6 +58,9 @@ public:
     // GUI thread.
     static ZMVPurchaseVideoManager *instance();
     static void setUser(const QString &userId);
+    // The same, with the library read from the database off the GUI thread;
+    // `done` then runs on the GUI thread (unless `context` is gone by then).
+    static void setUserInBackground(const QString &userId, QObject *context, std::function<void()> done);
     static void destroyInstance();
     // The current manager's user id (scrambled form), empty without a manager;
     // any thread.
@@ -104,6 +109,10 @@ signals:
     void updateStarted();
     void updateEnded();
     void sessionExpired();
+    // The database refused to store the synchronised library (disk full,
+    // read-only): the open transaction was rolled back, and the next
+    // synchronisation asks for the whole library and writes it again.
+    void libraryWriteFailed(QString error);
 
 protected:
     // One worker run per long reply (the manager's thread).
@@ -118,14 +127,24 @@ private:
     ZMVPurchaseVideoManager();
     ~ZMVPurchaseVideoManager() override;
 
-    bool processReply(QString &reply);
-    bool readReply(QString &text, QJsonObject &reply, QMap<qint32, ZMVPurchase> &received);
-    void parseAuthors(const QJsonObject &reply);
-    void parseSoftwares(const QJsonObject &reply);
+    // Local state of a video whose course a reply left out, kept until the
+    // video is listed again.
+    struct KeptVideo
+    {
+        QString path;
+        quint32 seen = 0;
+        bool hidden = false;
+    };
+
+    bool processReply(QString &text);
+    void parseAuthors(ZMVPurchaseReply &reply);
+    void parseSoftwares(ZMVPurchaseReply &reply);
     void mergePurchases();
     void setOnlineFromReply();
-    void ensureIndexes();
     void releaseRequest();
+    // Data lock held.
+    void keepAside(const ZMVVideoFile &video);
+    void takeBack(ZMVPurchase &course, QList<quint32> &missingFiles);
 
     std::atomic<bool> m_stop{false};
     bool m_online = false;
@@ -153,17 +172,19 @@ private:
     qint64 m_lastSyncTime = 0;
 
     std::atomic<bool> m_destroyerDone{false};
-    std::atomic<bool> m_indexesReady{false};
     RunFigures m_figures;
 
-    // The worker's memory of the last accepted reply and of what it wrote:
-    // the digest of each course's text in the reply, and the digest (with the
-    // rated flag) of each course whose rows were last written from it. Only
-    // the manager's thread uses them, one run at a time.
-    QHash<QByteArray, qint32> m_elementIds;
-    QHash<qint32, QByteArray> m_hashById;
-    QSet<qint32> m_reusedIds;
-    QHash<qint32, QByteArray> m_written;
-    std::atomic<int> m_outsideLoads{0};   // loads of the library by other threads
-    int m_seenLoads = 0;
+    // Reading and writing, used by the manager's thread one run at a time.
+    ZMVPurchaseReplyReader m_reader;
+    ZMVLibraryWriter m_writer{m_stop};
+    QHash<qint32, QByteArray> m_receivedDigests;
+
+    // Data lock: digests of the library's courses as last merged from a
+    // reply, and whether the library is that merge's result (not a load).
+    QHash<qint32, QByteArray> m_libraryDigests;
+    bool m_libraryFromReply = false;
+    // Data lock: local state of withdrawn courses and videos, by file id and
+    // by course id (the rated flag).
+    QHash<quint32, KeptVideo> m_keptVideos;
+    QSet<qint32> m_keptCommented;
 };

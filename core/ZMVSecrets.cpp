@@ -28,20 +28,29 @@ QMutex &keyMutex()
     return mutex;
 }
 
-// Reads the key; false when the file is missing, not the user's own, readable or
-// writable by group or others, or not exactly one key long.
+// Set once a key file was found that cannot be used; read by the notice.
+bool g_keyRefused = false;
+bool g_noticeGiven = false;
+
+// Reads the key; false when the file is missing, not the user's own, or not
+// exactly one key long. A file of the user's own that group or others may
+// read or write is first tightened to 0600, then used.
 bool readKeyFile(const QByteArray &path, unsigned char *key, bool *missing)
 {
     *missing = false;
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         *missing = (errno == ENOENT);
+        if (!*missing)
+            g_keyRefused = true;
         return false;
     }
     struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-              && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0
-              && info.st_size == crypto_secretbox_KEYBYTES;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    if (ok && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ::fstat(fd, &info) == 0
+             && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    ok = ok && info.st_size == crypto_secretbox_KEYBYTES;
     if (ok) {
         size_t done = 0;
         while (done < crypto_secretbox_KEYBYTES) {
@@ -55,8 +64,10 @@ bool readKeyFile(const QByteArray &path, unsigned char *key, bool *missing)
         ok = done == crypto_secretbox_KEYBYTES;
     }
     ::close(fd);
-    if (!ok)
+    if (!ok) {
         sodium_memzero(key, crypto_secretbox_KEYBYTES);
+        g_keyRefused = true;
+    }
     return ok;
 }
 
@@ -112,9 +123,27 @@ bool loadKey(unsigned char *key, bool create)
     if (!missing || !create)
         return false;
     QDir().mkpath(folder);
-    if (!createKeyFile(path))
+    if (!createKeyFile(path)) {
+        g_keyRefused = true;
         return false;
+    }
     return readKeyFile(path, key, &missing);
+}
+
+// The key file exists and cannot be used.
+bool keyRefused()
+{
+    unsigned char key[crypto_secretbox_KEYBYTES];
+    const bool usable = loadKey(key, false);
+    sodium_memzero(key, sizeof key);
+    if (usable)
+        return false;
+    QMutexLocker locker(&keyMutex());
+    bool missing = false;
+    unsigned char probe[crypto_secretbox_KEYBYTES];
+    readKeyFile(QFile::encodeName(QDir(userDataFolder()).filePath(QStringLiteral("secret.key"))), probe, &missing);
+    sodium_memzero(probe, sizeof probe);
+    return !missing;
 }
 
 } // namespace
@@ -142,6 +171,30 @@ QString protectSecret(const QString &secret)
     sodium_memzero(key, sizeof key);
     sodium_memzero(plain.data(), size_t(plain.size()));
     return QLatin1String(storedPrefix) + QString::fromLatin1(sealed.toBase64());
+}
+
+QVariant protectForStorage(const QString &secret)
+{
+    if (secret.isEmpty()) {
+        if (sodium_init() < 0 || keyRefused())
+            return QVariant();
+        return QString(QLatin1String(""));
+    }
+    const QString stored = protectSecret(secret);
+    if (stored.isEmpty())
+        return QVariant();
+    return stored;
+}
+
+bool takeSecretsUnavailableNotice()
+{
+    const bool refused = sodium_init() < 0 || keyRefused();
+    QMutexLocker locker(&keyMutex());
+    g_keyRefused = g_keyRefused || refused;
+    if (!g_keyRefused || g_noticeGiven)
+        return false;
+    g_noticeGiven = true;
+    return true;
 }
 
 QString unprotectSecret(const QString &stored)

@@ -181,6 +181,14 @@
         <source>Vidéo précédente</source>
         <translation>Previous video</translation>
     </message>
+    <message>
+        <source>Bibliothèque non enregistrée</source>
+        <translation>Library not saved</translation>
+    </message>
+    <message>
+        <source>Le disque est plein ou protégé en écriture. La bibliothèque sera enregistrée à la prochaine synchronisation.</source>
+        <translation>The disk is full or write-protected. The library will be saved at the next synchronisation.</translation>
+    </message>
 </context>
 <context>
     <name>ZMVPageConfiguration</name>

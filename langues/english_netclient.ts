@@ -8,4 +8,11 @@
         <translation>The server answered with HTTP status %1 instead of the file.</translation>
     </message>
 </context>
+<context>
+    <name>ZMVHTTPRequest</name>
+    <message>
+        <source>Connexion non sécurisée : l'identifiant et le mot de passe ne sont envoyés qu'en https.</source>
+        <translation>Insecure connection: the login and password are only sent over https.</translation>
+    </message>
+</context>
 </TS>

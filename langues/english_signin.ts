@@ -196,6 +196,14 @@
         <source>CRÉER UN COMPTE GRATUIT</source>
         <translation>CREATE A FREE ACCOUNT</translation>
     </message>
+    <message>
+        <source>Les mots de passe mémorisés sont indisponibles.</source>
+        <translation>Remembered passwords are unavailable.</translation>
+    </message>
+    <message>
+        <source>Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.</source>
+        <translation>The key file %1 cannot be used: please type your password.</translation>
+    </message>
 </context>
 <context>
     <name>ZMVDialog</name>

@@ -267,12 +267,12 @@ void ZMVPageConfiguration::saveConfig()
         QSqlQuery update = databaseQuery();
         update.prepare(QStringLiteral(
             "UPDATE `configurations` SET server_proxy = :server, port_proxy = :port, username_proxy = :user,"
-            " password_proxy = :password, need_authentification = :auth, need_proxy = :need,"
+            " password_proxy = COALESCE(:password, password_proxy), need_authentification = :auth, need_proxy = :need,"
             " id_protocol_proxy = :protocol WHERE rowid = :id"));
         update.bindValue(QStringLiteral(":server"), ui->editServerProxy->text());
         update.bindValue(QStringLiteral(":port"), ui->spinboxPortProxy->value());
         update.bindValue(QStringLiteral(":user"), ui->editUserProxy->text());
-        update.bindValue(QStringLiteral(":password"), protectSecret(ui->editPasswordProxy->text()));
+        update.bindValue(QStringLiteral(":password"), protectForStorage(ui->editPasswordProxy->text()));
         update.bindValue(QStringLiteral(":auth"), ui->checkboxAuthentification->isChecked() ? 1 : 0);
         update.bindValue(QStringLiteral(":need"), ui->checkboxProxy->isChecked() ? 1 : 0);
         update.bindValue(QStringLiteral(":protocol"), ui->comboboxProcotolProxy->currentIndex());

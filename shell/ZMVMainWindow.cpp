@@ -182,6 +182,12 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
             &ZMVMainWindow::onChangeConnectionState);
     connect(manager, &ZMVPurchaseVideoManager::databaseUpdated, this, &ZMVMainWindow::onDatabaseUpdated);
     connect(manager, &ZMVPurchaseVideoManager::sessionExpired, this, &ZMVMainWindow::onSessionExpired);
+    connect(manager, &ZMVPurchaseVideoManager::libraryWriteFailed, this, [] {
+        ZMVNotificationManager::instance()->notify(
+            tr("Bibliothèque non enregistrée"),
+            tr("Le disque est plein ou protégé en écriture. La bibliothèque sera enregistrée à la prochaine synchronisation."),
+            QStringLiteral("Library write failed"));
+    });
     manager->startUpdate();
 
     m_probe = new ZMVConnectionStateManager(online);

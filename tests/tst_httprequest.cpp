@@ -1,3 +1,5 @@
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -65,6 +67,50 @@ private slots:
             QCOMPARE(received.hasHeader("Authorization"), !expected.isEmpty());
             QCOMPARE(received.header("Authorization"), expected);
         }
+    }
+
+    // The login goes out only over https or to this computer. A request to
+    // another host over plain http fails before anything is sent; a proxy on
+    // the test server catches what would otherwise leave the machine.
+    void credentialsOnlyOverSafeRoutes_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("other host, login") << "store.example" << "user" << true;
+        QTest::newRow("other host, no login") << "store.example" << "" << false;
+        QTest::newRow("loopback address, login") << "127.0.0.1" << "user" << false;
+        QTest::newRow("localhost, login") << "localhost" << "user" << false;
+    }
+    void credentialsOnlyOverSafeRoutes()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, login);
+        QFETCH(bool, refused);
+        ZMVHTTPRequest::setLogin(login);
+        ZMVHTTPRequest::setPassword("pass");
+        QNetworkAccessManager *manager = ZMVHTTPRequest::networkManager();
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server->serverPort()));
+        server->setResponse("/get", MiniHttpResponse::text(200, "{}"));
+
+        ZMVHTTPRequest request;
+        QSignalSpy success(&request, &ZMVHTTPRequest::successRequest);
+        QSignalSpy failure(&request, &ZMVHTTPRequest::errorRequest);
+        const QString address = QStringLiteral("http://%1:%2/get").arg(host).arg(server->serverPort());
+        request.get(address);
+        QCOMPARE(failure.count() + success.count(), 0);   // never reported from inside get()
+        QTRY_COMPARE(failure.count() + success.count(), 1);
+        if (refused) {
+            QCOMPARE(failure.count(), 1);
+            QCOMPARE(request.statusCode(), 0);
+            QVERIFY(failure.at(0).at(1).toString().contains("https"));
+            request.post(address, {{"a", 1}});
+            QTRY_COMPARE(failure.count(), 2);
+            QCOMPARE(server->requestCount(), 0);
+        } else {
+            QCOMPARE(server->requestCount(), 1);
+        }
+        manager->setProxy(QNetworkProxy::NoProxy);
     }
 
     void statusDecidesOutcome_data()

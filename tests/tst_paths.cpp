@@ -143,7 +143,7 @@ private slots:
         reloadLanguageTable();
         QCOMPARE(serviceUrl(), QStringLiteral("http://127.0.0.1:8780"));
         QCOMPARE(apiKey(), QStringLiteral("9b07c3fa26d1e8b4f05a7c39d6e21b8f"));
-        QCOMPARE(probePort(), 53);
+        QCOMPARE(probePort(), 8780);
         QCOMPARE(publisherKey(), QString());
         QCOMPARE(refusedEmailDomains().size(), 27);
         QCOMPARE(serviceSetting("probeHost").toString(), QStringLiteral("127.0.0.1"));
@@ -190,10 +190,10 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("expected");
         QTest::newRow("number") << QVariant("8053") << 8053;
-        QTest::newRow("not a number") << QVariant("dns") << 53;
-        QTest::newRow("empty") << QVariant("") << 53;
-        QTest::newRow("out of range") << QVariant("70000") << 53;
-        QTest::newRow("zero") << QVariant("0") << 53;
+        QTest::newRow("not a number") << QVariant("dns") << 8780;
+        QTest::newRow("empty") << QVariant("") << 8780;
+        QTest::newRow("out of range") << QVariant("70000") << 8780;
+        QTest::newRow("zero") << QVariant("0") << 8780;
     }
     void probePortSetting()
     {
@@ -202,6 +202,33 @@ private slots:
         writeServiceSetting("probePort", value);
         QCOMPARE(probePort(), expected);
         writeServiceSetting("probePort", QVariant());
+    }
+
+    // Without probe settings the probe tries the web service's own address.
+    void probeDefaultsFollowServiceUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("probeHostSetting");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("https without port") << "https://127.0.0.2" << "" << "127.0.0.2" << 443;
+        QTest::newRow("http without port") << "http://127.0.0.3/" << "" << "127.0.0.3" << 80;
+        QTest::newRow("explicit port") << "https://127.0.0.4:9443" << "" << "127.0.0.4" << 9443;
+        QTest::newRow("host setting wins") << "http://127.0.0.5:81" << "127.0.0.9" << "127.0.0.9" << 81;
+    }
+    void probeDefaultsFollowServiceUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, probeHostSetting);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        writeServiceSetting("url", url);
+        writeServiceSetting("probeHost", probeHostSetting.isEmpty() ? QVariant() : QVariant(probeHostSetting));
+        reloadLanguageTable();
+        QCOMPARE(probeHost(), host);
+        QCOMPARE(probePort(), port);
+        QFile::remove(settingsFilePath());
+        reloadLanguageTable();
     }
 
     void sanitize_data()

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <sys/stat.h>
 
@@ -151,39 +153,67 @@ private slots:
             QVERIFY(!QFile::exists(secretKeyFilePath()));   // reading never makes a key
     }
 
-    void exposedKeyFileIsRefused_data()
+    // A key file of the user's own that others may read is tightened and used.
+    void exposedKeyFileIsTightened_data()
     {
         QTest::addColumn<int>("mode");
         QTest::newRow("group readable") << 0640;
         QTest::newRow("other readable") << 0604;
         QTest::newRow("group writable") << 0620;
     }
-    void exposedKeyFileIsRefused()
+    void exposedKeyFileIsTightened()
     {
         QFETCH(int, mode);
         const QString stored = protectSecret(QStringLiteral("hunter2"));
         QVERIFY(!stored.isEmpty());
         const QByteArray path = QFile::encodeName(secretKeyFilePath());
         QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
-        QCOMPARE(unprotectSecret(stored), QString());
-        QCOMPARE(protectSecret(QStringLiteral("hunter2")), QString());
-        // Refused, not replaced: the file is left for the user to mend.
+        QCOMPARE(unprotectSecret(stored), QStringLiteral("hunter2"));
         struct stat info;
         QCOMPARE(::stat(path.constData(), &info), 0);
-        QCOMPARE(int(info.st_mode & 0777), mode);
-        QCOMPARE(::chmod(path.constData(), 0600), 0);
-        QCOMPARE(unprotectSecret(stored), QStringLiteral("hunter2"));
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        QVERIFY(!protectForStorage(QStringLiteral("hunter2")).isNull());
     }
 
-    void keyFileOfWrongSizeIsRefused()
+    // A key that cannot be used never turns a kept password into "": the value
+    // to store is null (the column keeps its text), and the user is told once.
+    void unusableKeyKeepsStoredPasswords()
     {
-        QDir().mkpath(userDataFolder());
+        const QString stored = protectSecret(QStringLiteral("hunter2"));
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(!takeSecretsUnavailableNotice());
+        QCOMPARE(protectForStorage(QString()), QVariant(QString("")));
+
         QFile file(secretKeyFilePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("short");
         file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(protectSecret(QStringLiteral("hunter2")), QString());
+        QVERIFY(protectForStorage(QStringLiteral("hunter2")).isNull());
+        QVERIFY(protectForStorage(QString()).isNull());
+
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "secrets");
+        db.setDatabaseName(":memory:");
+        QVERIFY(db.open());
+        {
+            QSqlQuery query(db);
+            QVERIFY(query.exec("CREATE TABLE kept (password TEXT)"));
+            query.prepare("INSERT INTO kept VALUES (:p)");
+            query.bindValue(":p", stored);
+            QVERIFY(query.exec());
+            query.prepare("UPDATE kept SET password = COALESCE(:p, password)");
+            query.bindValue(":p", protectForStorage(QStringLiteral("new")));
+            QVERIFY(query.exec());
+            QVERIFY(query.exec("SELECT password FROM kept"));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), stored);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("secrets");
+
+        QVERIFY(takeSecretsUnavailableNotice());
+        QVERIFY(!takeSecretsUnavailableNotice());
     }
 };
 

@@ -10,9 +10,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
 #include "TestDatabase.h"
 #include "ZMVDatabase.h"
+#include "ZMVLibraryWriter.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 
@@ -153,6 +159,14 @@ private slots:
     void replyLayouts();
     void badReplies_data();
     void badReplies();
+    void malformedCourses_data();
+    void malformedCourses();
+    void withdrawnCourseKeepsLocalState_data();
+    void withdrawnCourseKeepsLocalState();
+    void keptStateGoesWithAnotherAccount();
+    void fullDiskRollsBackAndRecovers();
+    void periodicTimerIsNotRestarted();
+    void libraryLoadsOffTheGuiThread();
     void stopWhenWriteBegins();
     void stopDuringLargeWrite();
 
@@ -180,11 +194,13 @@ void TestSyncManager::initTestCase()
     QDir().mkpath(QFileInfo(databasePath()).absolutePath());
     if (!openDatabase())
         QSKIP("no database layer in this build");
+    QVERIFY(ZMVLibraryWriter::ensureSchema());
 }
 
 void TestSyncManager::init()
 {
-    for (const char *table : {"purchases", "videos", "authors", "softwares", "user_software", "users"})
+    for (const char *table : {"purchases", "videos", "authors", "softwares", "user_software", "users",
+                              "withdrawn_purchases", "signets"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     exec(QStringLiteral("INSERT INTO users (login, id_zel_user, credits, last_update) VALUES ('ann', ?, '3', 0)"), {User});
     exec(QStringLiteral("INSERT INTO users (login, id_zel_user, credits, last_update) VALUES ('bob', 'other', '9', 0)"));
@@ -430,7 +446,9 @@ void TestSyncManager::vanishedCourse()
     }
     waitForRunEnd();
     QCOMPARE(count("purchases", "id = 2"), 0);
-    QCOMPARE(count("videos", "fileId IN (21, 22)"), 0);
+    // Its videos' rows stay with their local state until it is listed again.
+    QCOMPARE(count("videos", "fileId IN (21, 22)"), 2);
+    QCOMPARE(count("withdrawn_purchases", "id = 2"), 1);
     QCOMPARE(count("videos", "fileId = 11"), 1);
 }
 
@@ -556,14 +574,16 @@ void TestSyncManager::unchangedCoursesKeepTheirState()
     synchronise(reply(11, {one, renamed}));
     QCOMPARE(scalar("SELECT commented FROM purchases WHERE id = 1").toInt(), 1);
 
-    // Course 1 goes, then comes back with the very same text: its rows are written again.
+    // Course 1 goes, then comes back with the very same text: its rows are
+    // written again and its local state comes back.
     synchronise(reply(12, {renamed}));
     QCOMPARE(count("purchases", "id = 1"), 0);
-    QCOMPARE(count("videos", "fileId IN (11, 12)"), 0);
     synchronise(reply(13, {one, renamed}));
     QCOMPARE(count("purchases", "id = 1"), 1);
     QCOMPARE(count("videos", "fileId IN (11, 12)"), 2);
-    QCOMPARE(manager()->purchases().value(1).files.value(11).alreadySeen, 0u);
+    QCOMPARE(manager()->purchases().value(1).files.value(11).alreadySeen, 40u);
+    QVERIFY(manager()->purchases().value(1).commented);
+    QCOMPARE(scalar("SELECT commented FROM purchases WHERE id = 1").toInt(), 1);
     QCOMPARE(manager()->purchases().keys(), (QList<qint32>{1, 2}));
 
     // The library read again from the tables lacks what only replies carry;
@@ -606,7 +626,7 @@ void TestSyncManager::replyLayouts()
 void TestSyncManager::badReplies_data()
 {
     QTest::addColumn<QByteArray>("body");
-    auto accepted = [](const char *purchases) {
+    const auto accepted = [](const char *purchases) {
         return QByteArray(R"({"last_update":99,"status":"OK","success":"true","user_credits":"77","purchases":)")
                 + purchases + "}" + QByteArray(150, ' ');
     };
@@ -614,15 +634,6 @@ void TestSyncManager::badReplies_data()
     QTest::newRow("status KO") << QByteArray(R"({"last_update":99,"status":"KO","success":"true","purchases":[]})" + QByteArray(150, ' '));
     QTest::newRow("no last_update") << QByteArray(R"({"status":"OK","success":"true","purchases":[]})" + QByteArray(150, ' '));
     QTest::newRow("purchases not a list") << accepted("12");
-    QTest::newRow("course not an object") << accepted(R"([{"id":1,"files":[]}, 7])");
-    QTest::newRow("files of non-objects") << accepted(R"([{"id":1,"files":[1,2]}])");
-    QTest::newRow("files not a list") << accepted(R"([{"id":1,"files":{"fileId":3}}])");
-    QTest::newRow("duplicate course ids") << accepted(R"([{"id":1,"files":[]},{"id":1,"files":[]}])");
-    QTest::newRow("duplicate file ids") << accepted(R"([{"id":1,"files":[{"fileId":4}]},{"id":2,"files":[{"fileId":4}]}])");
-    QTest::newRow("course without id") << accepted(R"([{"title":"x","files":[]}])");
-    QTest::newRow("bad date") << accepted(R"([{"id":1,"date":"yesterday","files":[]}])");
-    QTest::newRow("bad expiry") << accepted(R"([{"id":1,"files":[{"fileId":3,"expiryDate":"2030-02-31 00:00:00"}]}])");
-    QTest::newRow("authors not objects") << QByteArray(R"({"last_update":99,"status":"OK","success":"true","purchases":[],"auteurs":[1]})" + QByteArray(150, ' '));
     QTest::newRow("top-level list") << QByteArray(R"([{"last_update":99,"status":"OK","success":"true","purchases":[]}])" + QByteArray(150, ' '));
     QByteArray junk(10 * 1024 * 1024, 'x');
     for (int i = 0; i < junk.size(); i += 7)
@@ -656,6 +667,246 @@ void TestSyncManager::badReplies()
     manager()->startUpdate();
     QTRY_COMPARE(m_server->targets.size(), 2);
     QVERIFY2(lastTarget().contains("&last_update=0"), qPrintable(lastTarget()));
+}
+
+// A course element that cannot be used is left out on its own: the other
+// courses arrive, and the stamp moves so the next request asks for changes.
+void TestSyncManager::malformedCourses_data()
+{
+    QTest::addColumn<QJsonValue>("element");
+    QTest::addColumn<QList<qint32>>("courses");
+    QTest::addColumn<QList<qint32>>("filesOfTwo");
+
+    const QJsonObject two = course(2, "Two", {video(21, "a"), video(22, "b")});
+    auto with = [&two](const char *key, const QJsonValue &value) {
+        QJsonObject changed = two;
+        if (value.isUndefined())
+            changed.remove(QLatin1String(key));
+        else
+            changed.insert(QLatin1String(key), value);
+        return QJsonValue(changed);
+    };
+    const QList<qint32> both{1, 2};
+    const QList<qint32> onlyOne{1};
+    const QList<qint32> twoFiles{21, 22};
+    QTest::newRow("not an object") << QJsonValue(7) << onlyOne << QList<qint32>();
+    QTest::newRow("no id") << with("id", QJsonValue::Undefined) << onlyOne << QList<qint32>();
+    QTest::newRow("id 0") << with("id", 0) << onlyOne << QList<qint32>();
+    QTest::newRow("id -1") << with("id", -1) << onlyOne << QList<qint32>();
+    QTest::newRow("id 1.5") << with("id", 1.5) << onlyOne << QList<qint32>();
+    QTest::newRow("id true") << with("id", true) << onlyOne << QList<qint32>();
+    QTest::newRow("id as text") << with("id", "2") << both << twoFiles;
+    QTest::newRow("zero date") << with("date", "0000-00-00 00:00:00") << both << twoFiles;
+    QTest::newRow("date not a text") << with("purchaseDate", QJsonObject()) << both << twoFiles;
+    QTest::newRow("files not a list") << with("files", QJsonObject{{"fileId", 21}}) << both << QList<qint32>();
+    QTest::newRow("video without file id")
+            << with("files", QJsonArray{video(21, "a"), QJsonObject{{"title", "x"}}, 5}) << both << QList<qint32>{21};
+    QTest::newRow("impossible expiry")
+            << with("files", QJsonArray{video(21, "a", "2030-02-31 00:00:00")}) << both << QList<qint32>{21};
+    // The same file in a pack and in a single course.
+    QTest::newRow("file shared with course 1") << with("files", QJsonArray{video(11, "a")}) << both << QList<qint32>{11};
+}
+
+void TestSyncManager::malformedCourses()
+{
+    QFETCH(QJsonValue, element);
+    QFETCH(QList<qint32>, courses);
+    QFETCH(QList<qint32>, filesOfTwo);
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(99, {course(1, "One", {video(11, "a")}), element}));
+    QCOMPARE(manager()->purchases().keys(), courses);
+    QCOMPARE(manager()->purchases().value(1).files.keys(), QList<qint32>{11});
+    QCOMPARE(manager()->purchases().value(2).files.keys(), filesOfTwo);
+    QCOMPARE(count("purchases"), courses.size());
+    QCOMPARE(manager()->credits(), QStringLiteral("25"));
+
+    // A later element with the same id replaces the earlier one.
+    QJsonObject again = course(1, "One again", {video(11, "a")});
+    synchronise(reply(100, {course(1, "One", {video(11, "a")}), element, again}));
+    QCOMPARE(manager()->purchases().value(1).title, QStringLiteral("One again"));
+    QVERIFY2(lastTarget().contains("&last_update=99"), qPrintable(lastTarget()));
+}
+
+// Whatever makes a reply leave a course (or one of its videos) out for a
+// while, the local state comes back with it: file path, watched share,
+// hidden flag, rated flag; bookmarks are never touched. It also survives a
+// new sign-in in between.
+void TestSyncManager::withdrawnCourseKeepsLocalState_data()
+{
+    QTest::addColumn<QJsonArray>("glitch");
+    QTest::addColumn<bool>("signInBetween");
+    const QJsonObject one = course(1, "One", {video(11, "x")});
+    QJsonObject badId = course(5, "Five", {video(51, "a"), video(52, "b")});
+    badId.insert("id", -1);
+    QTest::newRow("empty list") << QJsonArray() << false;
+    QTest::newRow("id -1") << QJsonArray{one, badId} << false;
+    QTest::newRow("video left out") << QJsonArray{one, course(5, "Five", {video(52, "b")})} << false;
+    QTest::newRow("empty list, sign-in between") << QJsonArray() << true;
+}
+
+void TestSyncManager::withdrawnCourseKeepsLocalState()
+{
+    QFETCH(QJsonArray, glitch);
+    QFETCH(bool, signInBetween);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("51.zel");
+    {
+        QFile video(file);
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        video.write("clip");
+    }
+    const QJsonArray full{course(1, "One", {video(11, "x")}), course(5, "Five", {video(51, "a"), video(52, "b")})};
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, full));
+    ZMVVideoFile first = manager()->purchases().value(5).files.value(51);
+    first.ZMVPath = file;
+    manager()->setVideoPath(manager()->purchases().value(5), first);
+    manager()->setVideoSeen(5, 51, 40);
+    manager()->setVideoHidden(5, 51, true);
+    manager()->setCommented(5, true);
+    exec(QStringLiteral("INSERT INTO signets (id_video, value, name) VALUES (510, 12000, 'mark')"));
+
+    synchronise(reply(11, glitch));
+    QVERIFY(manager()->purchases().value(5).files.value(51).ZMVPath.isEmpty());
+    if (signInBetween) {
+        cleanup();
+        ZMVPurchaseVideoManager::setUser(User);
+    }
+    synchronise(reply(12, full));
+
+    const auto check = [&] {
+        const ZMVPurchase five = manager()->purchases().value(5);
+        QVERIFY(five.commented);
+        QCOMPARE(five.files.value(51).ZMVPath, file);
+        QCOMPARE(five.files.value(51).alreadySeen, 40u);
+        QVERIFY(five.files.value(51).hidden);
+        QVERIFY(five.files.value(52).ZMVPath.isEmpty());
+    };
+    check();
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 51").toString(), file);
+    QCOMPARE(scalar("SELECT commented FROM purchases WHERE id = 5").toInt(), 1);
+    QCOMPARE(count("withdrawn_purchases"), 0);
+    QCOMPARE(count("signets", "id_video = 510"), 1);
+    // And from the tables at the next sign-in.
+    cleanup();
+    ZMVPurchaseVideoManager::setUser(User);
+    check();
+}
+
+// Kept-aside state is dropped when another account signs in, and a file the
+// user removed meanwhile does not come back.
+void TestSyncManager::keptStateGoesWithAnotherAccount()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("51.zel");
+    QFile(file).open(QIODevice::WriteOnly);
+    const QJsonArray full{course(5, "Five", {video(51, "a"), video(52, "b")})};
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, full));
+    ZMVVideoFile first = manager()->purchases().value(5).files.value(51);
+    first.ZMVPath = file;
+    manager()->setVideoPath(manager()->purchases().value(5), first);
+    ZMVVideoFile second = manager()->purchases().value(5).files.value(52);
+    second.ZMVPath = folder.filePath("52.zel");   // never on disk
+    manager()->setVideoPath(manager()->purchases().value(5), second);
+    manager()->setVideoSeen(5, 52, 70);
+    synchronise(reply(11, QJsonArray()));
+
+    synchronise(reply(12, full));
+    QCOMPARE(manager()->purchases().value(5).files.value(51).ZMVPath, file);
+    QVERIFY(manager()->purchases().value(5).files.value(52).ZMVPath.isEmpty());
+    QCOMPARE(manager()->purchases().value(5).files.value(52).alreadySeen, 70u);
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 52").toString(), QString());
+
+    synchronise(reply(13, QJsonArray()));
+    cleanup();
+    ZMVPurchaseVideoManager::setUser(QStringLiteral("other"));
+    QCOMPARE(count("withdrawn_purchases"), 0);
+    QCOMPARE(count("videos", "fileId IN (51, 52)"), 0);
+}
+
+// A disk that fills while the library is written: the open transaction is
+// rolled back, the user is told, and once there is room again the next
+// synchronisation asks for the whole library and stores all of it.
+void TestSyncManager::fullDiskRollsBackAndRecovers()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, {course(1, "One", {video(11, "a")})}));
+    QJsonArray big;
+    for (int id = 1; id <= 400; ++id) {
+        QJsonArray files;
+        for (int v = 0; v < 5; ++v)
+            files.append(video(id * 10 + v, QString(200, QLatin1Char('t'))));
+        big.append(course(id, QStringLiteral("Course %1").arg(id), files));
+    }
+    const QByteArray body = reply(20, big);
+
+    // No file of this process may grow past the database's present size.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit original;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
+    struct rlimit limited = original;
+    limited.rlim_cur = rlim_t(QFileInfo(databasePath()).size());
+    QSignalSpy failed(manager(), &ZMVPurchaseVideoManager::libraryWriteFailed);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    synchronise(body);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &original), 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(manager()->purchases().size(), 400);
+    QVERIFY(count("videos") < 2000);
+
+    synchronise(body);
+    QVERIFY2(lastTarget().contains("&last_update=0"), qPrintable(lastTarget()));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(count("purchases"), 400);
+    QCOMPARE(count("videos"), 2000);
+    QCOMPARE(scalar("SELECT title FROM purchases WHERE id = 400").toString(), QStringLiteral("Course 400"));
+}
+
+// The 30 s timer starts with the first synchronisation; a manual start
+// leaves a running timer alone, and each tick starts a synchronisation.
+void TestSyncManager::periodicTimerIsNotRestarted()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    QTimer *timer = manager()->findChild<QTimer *>();
+    QVERIFY(timer);
+    QVERIFY(!timer->isActive());
+    manager()->startUpdate();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 30000);
+    timer->start(400);   // as if most of the period had gone by
+    manager()->startUpdate();
+    QCOMPARE(timer->interval(), 400);
+    QTRY_COMPARE(m_server->targets.size(), 2);
+    QMetaObject::invokeMethod(manager(), "onUpdateTimeout");
+    QTRY_COMPARE(m_server->targets.size(), 3);
+}
+
+// The sign-in's load of the library leaves the GUI thread free: while the
+// database is busy elsewhere the call returns and events keep flowing.
+void TestSyncManager::libraryLoadsOffTheGuiThread()
+{
+    storeCourse(1, {11});
+    QSemaphore locked, release;
+    QThread *holder = QThread::create([&] {
+        QMutexLocker locker(&databaseMutex());
+        locked.release();
+        release.acquire();
+    });
+    holder->start();
+    locked.acquire();
+    bool done = false;
+    ZMVPurchaseVideoManager::setUserInBackground(User, this, [&done] { done = true; });
+    bool ticked = false;
+    QTimer::singleShot(0, this, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!done);
+    release.release();
+    QTRY_VERIFY(done);
+    QVERIFY(holder->wait(5000));
+    delete holder;
+    QCOMPARE(manager()->purchases().keys(), QList<qint32>{1});
+    QCOMPARE(manager()->purchases().value(1).files.value(11).ZMVPath, QStringLiteral("/videos/11.zel"));
 }
 
 void TestSyncManager::stopWhenWriteBegins()

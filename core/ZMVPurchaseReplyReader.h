@@ -1,0 +1,50 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include "ZMVAuthor.h"
+#include "ZMVPurchase.h"
+#include "ZMVSoftware.h"
+
+// What one "playerUserPurchases" reply carries, read into records.
+struct ZMVPurchaseReply
+{
+    // The reply has the expected shape: a JSON object with "status" "OK",
+    // "success" "true", a scalar "last_update" and a "purchases" list.
+    // Nothing else makes the whole reply unusable.
+    bool accepted = false;
+    quint32 lastUpdate = 0;
+    bool hasCredits = false;
+    QString credits;
+    QMap<qint32, ZMVPurchase> courses;   // by course id; a later element replaces an earlier one
+    // Digest of each course's text in the reply (compact layout only); equal
+    // digests mean the same course text as in an earlier reply.
+    QHash<qint32, QByteArray> digests;
+    QMap<qint32, ZMVAuthor> authors;
+    QMap<qint32, ZMVSoftware> softwares;
+    // One line per element left out (a course without a usable id, a video
+    // without a usable file id, an element that is not an object).
+    QStringList skipped;
+};
+
+// Reads synchronisation replies. A course that cannot be used is left out
+// and noted; the other courses are kept. Only a reply whose top level is not
+// the expected shape is refused as a whole.
+class ZMVPurchaseReplyReader
+{
+public:
+    // Pure: the reply's records, from its UTF-8 bytes.
+    static ZMVPurchaseReply read(const QByteArray &bytes);
+
+    // The same, but a course whose text is byte for byte the one of the last
+    // accepted reply read through this object is taken over from that reply
+    // instead of being read again.
+    ZMVPurchaseReply readNext(const QByteArray &bytes);
+    // Forgets the last reply.
+    void forget();
+
+private:
+    QHash<QByteArray, ZMVPurchase> m_previous;   // by digest of the course's text
+};
