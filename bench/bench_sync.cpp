@@ -1,16 +1,20 @@
-// Synchronisation of a large library: 5,000 courses of 10 videos (50,000
-// videos), 200 softwares and 500 authors, served over loopback by an
+// Synchronisation of a large library: N courses (5,000 by default) of 10
+// videos, 200 softwares and 500 authors, served over loopback by an
 // in-process server. Measures the first synchronisation into a fresh
-// database, a second one that changes 1% of the courses, the longest wait of
-// the main thread for the database lock while the worker writes, the peak
-// memory, and a bare bulk insert of the same rows in one transaction (the
-// floor). The figures are printed last, one name=value per line.
-// Usage: bench_sync [--wal] | bench_sync --replies DIR
+// database against a bare bulk insert of the same rows in one transaction,
+// a second one that changes 1% of the courses against updating only the
+// changed rows with bound statements in one transaction, reading the reply
+// against a plain JSON parse of it, the longest wait of the main thread for
+// the database lock while the worker writes, the longest stall of the main
+// thread while a sign-in loads the library, and the peak memory. The figures
+// are printed last, one name=value per line.
+// Usage: bench_sync [--courses N] [--wal] | bench_sync [--courses N] --replies DIR
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -22,13 +26,15 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
+#include <limits>
 #include "ZMVDatabase.h"
 #include "ZMVPaths.h"
+#include "ZMVPurchaseReplyReader.h"
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
 
-const int Courses = 5000;
+int Courses = 5000;
 const int VideosPerCourse = 10;
 const int Softwares = 200;
 const int Authors = 500;
@@ -287,6 +293,92 @@ qint64 floorInsert(const QString &path)
     return elapsed;
 }
 
+// The changed courses' rows (every 100th course) updated with bound
+// statements in one transaction: the floor of the second synchronisation.
+qint64 floorUpdate()
+{
+    const QMap<qint32, ZMVPurchase> library = ZMVPurchaseVideoManager::instance()->purchases();
+    QMutexLocker locker(&databaseMutex());
+    QSqlDatabase db = threadDatabase();
+    QElapsedTimer clock;
+    clock.start();
+    db.transaction();
+    QSqlQuery course(db);
+    course.prepare(QStringLiteral("UPDATE purchases SET title = ?, files = ? WHERE id = ? AND id_user = ?"));
+    QSqlQuery video(db);
+    video.prepare(QStringLiteral("UPDATE videos SET title = ?, last_update = ? WHERE fileId = ? AND id_user = ?"));
+    for (const ZMVPurchase &p : library) {
+        if ((p.id - 1000) % 100 != 0)
+            continue;
+        course.bindValue(0, p.title);
+        course.bindValue(1, joinFileIds(p.files));
+        course.bindValue(2, p.id);
+        course.bindValue(3, User);
+        course.exec();
+        for (const ZMVVideoFile &v : p.files) {
+            video.bindValue(0, v.title);
+            video.bindValue(1, v.last_update);
+            video.bindValue(2, v.fileId);
+            video.bindValue(3, User);
+            video.exec();
+        }
+    }
+    db.commit();
+    return clock.elapsed();
+}
+
+// Reading the reply into records against a plain JSON parse of the same
+// bytes (best of three each).
+double parseRatio(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    qint64 plain = std::numeric_limits<qint64>::max();
+    qint64 reader = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        {
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            Q_UNUSED(document);
+        }
+        plain = qMin(plain, clock.restart());
+        {
+            const ZMVPurchaseReply reply = ZMVPurchaseReplyReader::read(bytes);
+            Q_UNUSED(reply);
+        }
+        reader = qMin(reader, clock.elapsed());
+    }
+    std::printf("plain_parse_ms=%lld\nreader_parse_ms=%lld\n", plain, reader);
+    return double(reader) / qMax<qint64>(plain, 1);
+}
+
+// A sign-in's load of the library while the main thread's event loop is
+// watched: the longest gap between two 1 ms ticks.
+qint64 signinStall()
+{
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    QEventLoop loop;
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, gap.restart());
+    });
+    gap.start();
+    tick.start();
+    QElapsedTimer clock;
+    clock.start();
+    ZMVPurchaseVideoManager::setUserInBackground(User, &loop, [&loop] { loop.quit(); });
+    loop.exec();
+    tick.stop();
+    std::printf("signin_load_ms=%lld\n", clock.elapsed());
+    return qMax(longest, gap.elapsed());
+}
+
 void print(const char *name, double value)
 {
     std::printf("%s=%.2f\n", name, value);
@@ -306,10 +398,15 @@ int main(int argc, char **argv)
     }
     qputenv("no_proxy", "*");
     QCoreApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--replies") {
+    const QStringList arguments = app.arguments();
+    const int coursesAt = arguments.indexOf(QStringLiteral("--courses"));
+    if (coursesAt > 0 && coursesAt + 1 < arguments.size())
+        Courses = qMax(1, arguments.at(coursesAt + 1).toInt());
+    const int repliesAt = arguments.indexOf(QStringLiteral("--replies"));
+    if (repliesAt > 0 && repliesAt + 1 < arguments.size()) {
         // Only writes the two replies into the given folder.
-        writeReply(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("reply1.json")), 1, 0);
-        writeReply(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("reply2.json")), 2, 100);
+        writeReply(QDir(arguments.at(repliesAt + 1)).filePath(QStringLiteral("reply1.json")), 1, 0);
+        writeReply(QDir(arguments.at(repliesAt + 1)).filePath(QStringLiteral("reply2.json")), 2, 100);
         return 0;
     }
 
@@ -317,7 +414,6 @@ int main(int argc, char **argv)
     const QString second = home.filePath(QStringLiteral("reply2.json"));
     writeReply(first, 1, 0);
     writeReply(second, 2, 100);   // every 100th course changes: 1%
-    std::printf("reply_mb=%.1f\n", QFileInfo(first).size() / 1048576.0);
 
     QThread serverThread;
     FileServer server;
@@ -363,14 +459,12 @@ int main(int argc, char **argv)
     std::printf("courses=%d\n", courses);
     const double peak = peakMegabytes();
 
-    // The library as a sign-in reads it.
-    QElapsedTimer clock;
-    clock.start();
-    ZMVPurchaseVideoManager::instance()->loadFromDatabase();
-    std::printf("signin_load_ms=%lld\n", clock.elapsed());
-
     const qint64 floor = floorInsert(home.filePath(QStringLiteral("floor.sqlite")));
     std::printf("floor_ms=%lld\n", floor);
+    const qint64 updateFloor = floorUpdate();
+    std::printf("update_floor_ms=%lld\n", updateFloor);
+    const double parse = parseRatio(first);
+    const qint64 stall = signinStall();
 
     ZMVPurchaseVideoManager::destroyInstance();
     QThreadPool::globalInstance()->waitForDone();
@@ -378,10 +472,12 @@ int main(int argc, char **argv)
     serverThread.quit();
     serverThread.wait();
 
-    const double second_sync = two.run.parseMs + two.run.mergeMs + two.run.writeMs;
     print("first_write_ratio", double(one.run.writeMs) / qMax<qint64>(floor, 1));
-    print("second_sync_ratio", second_sync / qMax<qint64>(floor, 1));
+    print("second_sync_ratio", double(two.run.writeMs) / qMax<qint64>(updateFloor, 1));
+    print("parse_ratio", parse);
     print("max_gui_wait_ms", double(qMax(one.maxGuiWaitMs, two.maxGuiWaitMs)));
+    print("signin_gui_stall_ms", double(stall));
     print("peak_mb", peak);
+    print("reply_mb", QFileInfo(first).size() / 1048576.0);
     return courses == Courses ? 0 : 1;
 }

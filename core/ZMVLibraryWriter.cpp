@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 #include <limits>
 
@@ -36,7 +37,7 @@ bool storageCode(int code)
 class BatchWriter
 {
 public:
-    BatchWriter(const std::atomic<bool> &stop, QHash<qint32, QByteArray> &written)
+    BatchWriter(const std::atomic<bool> &stop, QHash<quint64, QByteArray> &written)
         : m_stop(stop), m_written(written), m_db(threadDatabase()) {}
     ~BatchWriter() { finish(); }
 
@@ -75,14 +76,14 @@ public:
         return false;
     }
 
-    void markWritten(qint32 id, const QByteArray &stamp)
+    void markWritten(quint64 key, const QByteArray &stamp)
     {
-        m_pending.insert(id, stamp);
+        m_pending.insert(key, stamp);
     }
-    void markUnwritten(qint32 id)
+    void markUnwritten(quint64 key)
     {
-        m_pending.remove(id);
-        m_written.remove(id);
+        m_pending.remove(key);
+        m_written.remove(key);
     }
 
     bool finish()
@@ -136,8 +137,8 @@ private:
     }
 
     const std::atomic<bool> &m_stop;
-    QHash<qint32, QByteArray> &m_written;
-    QHash<qint32, QByteArray> m_pending;
+    QHash<quint64, QByteArray> &m_written;
+    QHash<quint64, QByteArray> m_pending;
     QSqlDatabase m_db;
     QElapsedTimer m_timer;
     bool m_open = false;
@@ -145,6 +146,53 @@ private:
     QString m_error;
     int m_batches = 0;
 };
+
+// Keys of what was written: the kind of row and its id.
+enum Kind : quint64 { CourseRows = 0, AuthorRow = 1, SoftwareRows = 2 };
+quint64 rowKey(Kind kind, qint32 id)
+{
+    return (quint64(kind) << 32) | quint32(id);
+}
+
+QByteArray authorStamp(const ZMVAuthor &a)
+{
+    return QStringList{a.pseudo, a.avatar, a.bio, a.url_avatar, a.url_profile, a.isFan ? QStringLiteral("1") : QString()}
+            .join(QChar(0x1f)).toUtf8();
+}
+
+QByteArray softwareStamp(const ZMVSoftware &s)
+{
+    return QStringList{s.name, s.thumbnail, s.url, s.suscribed ? QStringLiteral("1") : QString()}
+            .join(QChar(0x1f)).toUtf8();
+}
+
+// Which of these ids the user has rows for, read with bound id lists.
+template <typename Set>
+bool readListedIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &table, const QString &column,
+                   const QString &user, const QList<qint64> &wanted, Set &ids)
+{
+    const int Chunk = 500;
+    for (qsizetype from = 0; from < wanted.size(); from += Chunk) {
+        if (stop.load())
+            return false;
+        const qsizetype size = qMin<qsizetype>(Chunk, wanted.size() - from);
+        QString marks(size * 2 - 1, QLatin1Char(','));
+        for (qsizetype i = 0; i < size; ++i)
+            marks[i * 2] = QLatin1Char('?');
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id_user = ? AND %1 IN (%3)").arg(column, table, marks));
+        query.bindValue(0, user);
+        for (qsizetype i = 0; i < size; ++i)
+            query.bindValue(int(i + 1), wanted.at(from + i));
+        if (!query.exec())
+            return false;
+        while (query.next())
+            ids.insert(typename Set::value_type(query.value(0).toLongLong()));
+    }
+    return true;
+}
 
 template <typename Set>
 bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql, const QString &user, Set &ids)
@@ -293,6 +341,8 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
     }
     const QString &user = library.user;
     ensureSchema();
+    for (qint32 id : library.changedSoftwares)
+        m_written.remove(rowKey(SoftwareRows, id));
 
     // A course whose text and rated flag are those of its last writing by
     // this writer has its rows already.
@@ -302,7 +352,7 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         QByteArray stamp = library.digests.value(it.key());
         if (!stamp.isEmpty()) {
             stamp += it->commented ? '1' : '0';
-            if (m_written.value(it.key()) == stamp)
+            if (m_written.value(rowKey(CourseRows, it.key())) == stamp)
                 continue;
             stamps.insert(it.key(), stamp);
         }
@@ -315,8 +365,23 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
     QSet<quint32> storedVideos;
     if (!courses.isEmpty()) {
         QSqlDatabase db = threadDatabase();
-        if (!readIds(db, m_stop, QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id"), user, storedCourses)
-            || !readIds(db, m_stop, QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId"), user, storedVideos)) {
+        bool read = false;
+        if (courses.size() * 2 > library.courses.size()) {
+            // Most of the library: one pass over the user's rows.
+            read = readIds(db, m_stop, QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id"), user, storedCourses)
+                    && readIds(db, m_stop, QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId"), user, storedVideos);
+        } else {
+            // A few changed courses: only their rows.
+            QList<qint64> courseIds, fileIds;
+            for (const ZMVPurchase *course : std::as_const(courses)) {
+                courseIds.append(course->id);
+                for (auto video = course->files.constBegin(); video != course->files.constEnd(); ++video)
+                    fileIds.append(quint32(video.key()));
+            }
+            read = readListedIds(db, m_stop, QStringLiteral("purchases"), QStringLiteral("id"), user, courseIds, storedCourses)
+                    && readListedIds(db, m_stop, QStringLiteral("videos"), QStringLiteral("fileId"), user, fileIds, storedVideos);
+        }
+        if (!read) {
             result.stopped = m_stop.load();
             result.failed = !result.stopped;
             return result;
@@ -462,9 +527,9 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         }
         const QByteArray stamp = stamps.value(qint32(course.id));
         if (complete && !stamp.isEmpty())
-            writer.markWritten(qint32(course.id), stamp);
+            writer.markWritten(rowKey(CourseRows, qint32(course.id)), stamp);
         else
-            writer.markUnwritten(qint32(course.id));
+            writer.markUnwritten(rowKey(CourseRows, qint32(course.id)));
     }
 
     // 3: authors with an avatar.
@@ -476,8 +541,14 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
     insertAuthor.prepare(QStringLiteral(
         "INSERT INTO authors (id, pseudo, avatar, bio, url_avatar, url_profile, isFan, id_user) "
         "VALUES (:id, :pseudo, :avatar, :bio, :url_avatar, :url_profile, :isFan, :id_user)"));
+    // Authors and softwares as this writer last stored them are not written
+    // again (nobody else writes them while this user is signed in).
     for (const ZMVAuthor &author : std::as_const(library.authors)) {
         if (author.avatar.trimmed().isEmpty())
+            continue;
+        const quint64 authorKey = rowKey(AuthorRow, qint32(author.id));
+        const QByteArray stamp = authorStamp(author);
+        if (m_written.value(authorKey) == stamp)
             continue;
         auto bindAuthor = [&](QSqlQuery &query) {
             query.bindValue(QStringLiteral(":id"), author.id);
@@ -492,12 +563,15 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         if (!writer.next())
             return end();
         bindAuthor(updateAuthor);
-        if (writer.exec(updateAuthor) && updateAuthor.numRowsAffected() > 0)
+        if (writer.exec(updateAuthor) && updateAuthor.numRowsAffected() > 0) {
+            writer.markWritten(authorKey, stamp);
             continue;
+        }
         if (!writer.next())
             return end();
         bindAuthor(insertAuthor);
-        writer.exec(insertAuthor);
+        if (writer.exec(insertAuthor))
+            writer.markWritten(authorKey, stamp);
     }
 
     // 4: softwares, shared by the users of the database, and this user's
@@ -511,6 +585,10 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
     QSqlQuery insertSubscription(db);
     insertSubscription.prepare(QStringLiteral("INSERT INTO `user_software`(id_user, id_software, suscribed) VALUES(:id_user, :id_software, :suscribed)"));
     for (const ZMVSoftware &software : std::as_const(library.softwares)) {
+        const quint64 softwareKey = rowKey(SoftwareRows, qint32(software.id));
+        const QByteArray stamp = softwareStamp(software);
+        if (m_written.value(softwareKey) == stamp)
+            continue;
         if (!writer.next())
             return end();
         deleteSoftware.bindValue(QStringLiteral(":id"), software.id);
@@ -531,7 +609,8 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         insertSubscription.bindValue(idUser, user);
         insertSubscription.bindValue(QStringLiteral(":id_software"), software.id);
         insertSubscription.bindValue(QStringLiteral(":suscribed"), software.suscribed);
-        writer.exec(insertSubscription);
+        if (writer.exec(insertSubscription))
+            writer.markWritten(softwareKey, stamp);
     }
 
     // 5: the credits.
@@ -567,7 +646,7 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         deleteCourse.bindValue(QStringLiteral(":id"), it->id);
         if (!writer.exec(deleteCourse))
             break;
-        writer.markUnwritten(it.key());
+        writer.markUnwritten(rowKey(CourseRows, it.key()));
         deleted.append(it.key());
     }
     end();

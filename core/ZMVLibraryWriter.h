@@ -32,6 +32,8 @@ public:
         // whose digest and rated flag are those of its last complete writing
         // by this writer is not written again.
         QHash<qint32, QByteArray> digests;
+        // Softwares whose subscription row was changed outside the writer.
+        QSet<qint32> changedSoftwares;
     };
 
     struct Result
@@ -69,5 +71,6 @@ public:
 
 private:
     const std::atomic<bool> &m_stop;
-    QHash<qint32, QByteArray> m_written;
+    // What was last stored, by kind of row and id, with a stamp of its values.
+    QHash<quint64, QByteArray> m_written;
 };

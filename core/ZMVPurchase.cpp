@@ -9,6 +9,9 @@ const quint32 NullStoredDate = 4294967295u;
 QList<quint32> idList(const QVariant &value)
 {
     QList<quint32> ids;
+    // Only a list gives ids: a text would otherwise read as its characters.
+    if (value.typeId() != QMetaType::QVariantList)
+        return ids;
     const QVariantList list = value.toList();
     ids.reserve(list.size());
     for (const QVariant &item : list)

@@ -6,6 +6,8 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
+#include <QThread>
+#include <QVariant>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -189,6 +191,117 @@ qint32 usableId(const QJsonValue &value)
     return 0;
 }
 
+// Reading a course straight from its JSON object, with the conversions of
+// ZMVPurchase::fromMap and ZMVVideoFile::fromMap (a missing key or a value of
+// another type reads as the variant conversion gives it), without building a
+// variant map of the whole object first.
+quint32 unsignedAt(const QJsonObject &object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isUndefined() ? 0u : value.toVariant().toUInt();
+}
+
+qint32 signedAt(const QJsonObject &object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isUndefined() ? 0 : value.toVariant().toInt();
+}
+
+QString textAt(const QJsonObject &object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isString())
+        return value.toString();
+    return value.isUndefined() ? QString() : value.toVariant().toString();
+}
+
+QList<quint32> idsAt(const QJsonObject &object, QLatin1String key)
+{
+    QList<quint32> ids;
+    const QJsonValue value = object.value(key);
+    if (!value.isArray())
+        return ids;
+    const QJsonArray list = value.toArray();
+    ids.reserve(list.size());
+    for (const QJsonValue &item : list)
+        ids.append(item.toVariant().toUInt());
+    return ids;
+}
+
+void fillVideo(const QJsonObject &object, ZMVVideoFile &video)
+{
+    video.fileId = unsignedAt(object, QLatin1String("fileId"));
+    video.zel = unsignedAt(object, QLatin1String("zel"));
+    video.id = unsignedAt(object, QLatin1String("id"));
+    video.duration = unsignedAt(object, QLatin1String("duration"));
+    if (object.contains(QLatin1String("expiryDate")))
+        video.expiryDate = parseDateTime(textAt(object, QLatin1String("expiryDate")));
+    else
+        video.expiryDate = QDateTime::fromSecsSinceEpoch(0);
+    video.title = textAt(object, QLatin1String("title"));
+    video.largeThumbnail = textAt(object, QLatin1String("largeThumbnail"));
+    video.smallThumbnail = textAt(object, QLatin1String("smallThumbnail"));
+    video.thumbnail = textAt(object, QLatin1String("thumbnail"));
+    video.zel_url = textAt(object, QLatin1String("zel_url"));
+    video.alreadySeen = 0;
+    video.hidden = false;
+    video.n_chapter = signedAt(object, QLatin1String("n_chapter"));
+    video.t_chapter = textAt(object, QLatin1String("t_chapter"));
+    video.width = signedAt(object, QLatin1String("width"));
+    video.height = signedAt(object, QLatin1String("height"));
+    video.last_update = unsignedAt(object, QLatin1String("last_update"));
+}
+
+void fillCourse(const QJsonObject &object, ZMVPurchase &course)
+{
+    course.id = unsignedAt(object, QLatin1String("id"));
+    course.pack = unsignedAt(object, QLatin1String("pack"));
+    course.title = textAt(object, QLatin1String("title"));
+    course.courseTitle = course.title;
+    course.fid = unsignedAt(object, QLatin1String("fid"));
+    course.descr = textAt(object, QLatin1String("descr"));
+    course.date = parseDateTime(textAt(object, QLatin1String("date")));
+    course.nbComments = unsignedAt(object, QLatin1String("nbComments"));
+    course.nbStars = unsignedAt(object, QLatin1String("nbStars"));
+    if (object.contains(QLatin1String("rating")))
+        course.nbStars = unsignedAt(object, QLatin1String("rating"));
+    course.sales = unsignedAt(object, QLatin1String("sales"));
+    course.price = unsignedAt(object, QLatin1String("price"));
+    course.duration = unsignedAt(object, QLatin1String("duration"));
+    course.end_ts = unsignedAt(object, QLatin1String("end_ts"));
+    course.categories = textAt(object, QLatin1String("categories"));
+    course.softwares = textAt(object, QLatin1String("softwares"));
+    course.thumbnail = textAt(object, QLatin1String("thumbnail"));
+    course.largeThumbnail = textAt(object, QLatin1String("largeThumbnail"));
+    course.smallThumbnail = textAt(object, QLatin1String("smallThumbnail"));
+    course.url = textAt(object, QLatin1String("url"));
+    course.preview_uri = textAt(object, QLatin1String("preview_uri"));
+    course.attachmentURL = textAt(object, QLatin1String("attachmentURL"));
+    course.width = signedAt(object, QLatin1String("width"));
+    course.height = signedAt(object, QLatin1String("height"));
+    course.commented = false;
+    if (object.contains(QLatin1String("happy_price"))) {
+        course.previousPrice = course.price;
+        course.price = quint32(signedAt(object, QLatin1String("happy_price")));
+    } else {
+        course.previousPrice = 0;
+    }
+    course.auteurIDs = idsAt(object, QLatin1String("auteurIDs"));
+    course.softwareIDs = idsAt(object, QLatin1String("softwareIDs"));
+    course.files.clear();
+    const QJsonValue files = object.value(QLatin1String("files"));
+    if (files.isArray()) {
+        const QJsonArray list = files.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            ZMVVideoFile video;
+            video.order = int(i);
+            fillVideo(list.at(i).toObject(), video);
+            course.files.insert(qint32(video.fileId), video);
+        }
+    }
+    course.purchaseDate = parseDateTime(textAt(object, QLatin1String("purchaseDate")));
+}
+
 // One element of "purchases" into a course; false when the element cannot be
 // used at all. Videos without a usable file id are left out of the course.
 bool readCourse(const QJsonObject &object, ZMVPurchase &course, qint32 &id, QStringList &skipped)
@@ -198,7 +311,7 @@ bool readCourse(const QJsonObject &object, ZMVPurchase &course, qint32 &id, QStr
         skipped << QStringLiteral("course without a usable id (%1)").arg(valueText(object.value(QLatin1String("id"))));
         return false;
     }
-    course.fromMap(object.toVariantMap());
+    fillCourse(object, course);
     course.id = quint32(id);
     const QJsonArray files = object.value(QLatin1String("files")).toArray();
     for (const QJsonValue &file : files) {
@@ -280,29 +393,66 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVP
     readTopLevel(jsonObject(bytes.left(scanner.listStart) + "[]" + bytes.mid(scanner.listEnd)), reply);
     if (!reply.accepted)
         return reply;
-    for (const auto &element : std::as_const(scanner.elements)) {
-        const QByteArray raw = QByteArray::fromRawData(bytes.constData() + element.first, element.second - element.first);
-        const QByteArray digest = QCryptographicHash::hash(raw, QCryptographicHash::Md5);
-        ZMVPurchase course;
+    // The courses are read on several threads (each element on its own),
+    // then taken in reply order, so that a later element with the same id
+    // replaces an earlier one.
+    struct Element
+    {
         qint32 id = 0;
-        const auto known = previous ? previous->constFind(digest) : QHash<QByteArray, ZMVPurchase>::const_iterator();
-        if (previous && known != previous->constEnd()) {
-            course = known.value();
-            id = qint32(course.id);
-        } else {
+        QByteArray digest;
+        ZMVPurchase course;
+        QStringList skipped;
+    };
+    const qsizetype count = scanner.elements.size();
+    QList<Element> elements(count);
+    const auto readRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const auto &range = scanner.elements.at(i);
+            Element &element = elements[i];
+            const QByteArray raw = QByteArray::fromRawData(bytes.constData() + range.first, range.second - range.first);
+            element.digest = QCryptographicHash::hash(raw, QCryptographicHash::Md5);
+            if (previous) {
+                const auto known = previous->constFind(element.digest);
+                if (known != previous->constEnd()) {
+                    element.course = known.value();
+                    element.id = qint32(element.course.id);
+                    continue;
+                }
+            }
             bool isObject = false;
             const QJsonObject object = jsonObject(raw, &isObject);
             if (!isObject) {
-                reply.skipped << QStringLiteral("course element that is not an object");
+                element.skipped << QStringLiteral("course element that is not an object");
                 continue;
             }
-            if (!readCourse(object, course, id, reply.skipped))
-                continue;
+            if (!readCourse(object, element.course, element.id, element.skipped))
+                element.id = 0;
         }
-        reply.courses.insert(id, course);
-        reply.digests.insert(id, digest);
+    };
+    const int threads = count < 256 ? 1 : qBound(1, QThread::idealThreadCount(), 8);
+    QList<QThread *> helpers;
+    const qsizetype share = (count + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        const qsizetype from = qMin(count, t * share);
+        const qsizetype to = qMin(count, from + share);
+        QThread *helper = QThread::create(readRange, from, to);
+        helper->start();
+        helpers.append(helper);
+    }
+    readRange(0, qMin(count, share));
+    for (QThread *helper : std::as_const(helpers)) {
+        helper->wait();
+        delete helper;
+    }
+
+    for (Element &element : elements) {
+        reply.skipped += element.skipped;
+        if (element.id == 0)
+            continue;
         if (seen)
-            seen->insert(digest, course);
+            seen->insert(element.digest, element.course);
+        reply.digests.insert(element.id, element.digest);
+        reply.courses.insert(element.id, std::move(element.course));
     }
     return reply;
 }

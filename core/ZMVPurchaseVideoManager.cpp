@@ -769,6 +769,7 @@ void ZMVPurchaseVideoManager::writeToDatabase()
         library.vanished = m_vanished;
         library.credits = m_credits;
         library.digests = m_libraryDigests;
+        library.changedSoftwares.swap(m_changedSoftwares);
     }
     library.user = userId();
     const ZMVLibraryWriter::Result result = m_writer.write(library);
@@ -871,6 +872,7 @@ void ZMVPurchaseVideoManager::setSubscribed(quint32 idSoftware, bool subscribed)
         auto software = m_softwares.find(qint32(idSoftware));
         if (software != m_softwares.end())
             software->suscribed = subscribed;
+        m_changedSoftwares.insert(qint32(idSoftware));
     }
     const QString user = userId();
     updateLibraryRows(QStringLiteral("UPDATE `user_software` SET suscribed = :suscribed WHERE id_user = :id_user AND id_software = :id_software"),

@@ -187,4 +187,6 @@ private:
     // by course id (the rated flag).
     QHash<quint32, KeptVideo> m_keptVideos;
     QSet<qint32> m_keptCommented;
+    // Data lock: softwares whose subscription a local change stored.
+    QSet<qint32> m_changedSoftwares;
 };

@@ -6,6 +6,7 @@
 #include "ZMVAuthor.h"
 #include "ZMVDatabase.h"
 #include "ZMVPurchase.h"
+#include "ZMVPurchaseReplyReader.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVSoftware.h"
 
@@ -35,6 +36,8 @@ private slots:
     void reductionAndRating();
     void videoExpiryFromJson();
     void wrongTypesReadAsDefaults();
+    void readerReadsLikeFromMap_data();
+    void readerReadsLikeFromMap();
     void idJoins();
     void singleVideoCopyAndTests();
     void authorAndSoftwareFromJson_data();
@@ -156,6 +159,59 @@ void TestSyncRecords::wrongTypesReadAsDefaults()
     // Elements that are not objects give empty videos under file id 0.
     QVERIFY(course.files.contains(8));
     QVERIFY(course.files.contains(0));
+}
+
+// Every field of a course, for comparing two readings of the same object.
+static QStringList fields(const ZMVPurchase &c)
+{
+    QStringList out{QString::number(c.id), QString::number(c.pack), c.title, QString::number(c.fid), c.descr,
+                    c.date.toString(Qt::ISODate), QString::number(c.previousPrice), QString::number(c.nbComments),
+                    QString::number(c.nbStars), QString::number(c.price), c.categories, c.softwares, c.thumbnail,
+                    c.largeThumbnail, c.smallThumbnail, c.url, QString::number(c.duration), joinIds(c.auteurIDs),
+                    c.attachmentURL, joinIds(c.softwareIDs), c.purchaseDate.toString(Qt::ISODate), c.preview_uri,
+                    QString::number(c.sales), QString::number(c.end_ts), QString::number(c.width),
+                    QString::number(c.height), c.courseTitle};
+    for (const ZMVVideoFile &v : c.files)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9").arg(v.fileId).arg(v.zel).arg(v.id).arg(v.duration)
+                   .arg(QString::number(v.expiryDate.isValid() ? v.expiryDate.toSecsSinceEpoch() : -1), v.title,
+                        v.largeThumbnail + v.smallThumbnail + v.thumbnail + v.zel_url)
+                   .arg(v.last_update).arg(v.order)
+            << QStringLiteral("%1|%2|%3|%4").arg(v.n_chapter).arg(v.t_chapter).arg(v.width).arg(v.height);
+    return out;
+}
+
+// The reply reader takes each course straight from its JSON; it must read
+// exactly what fromMap reads from the same object, odd values included.
+void TestSyncRecords::readerReadsLikeFromMap_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::newRow("complete") << QByteArray(R"({"id": 4, "pack": 2, "title": "T", "fid": 9, "descr": "d",
+        "date": "2024-01-02 03:04:05", "nbComments": 3, "nbStars": 2, "rating": 5, "price": 60, "happy_price": 40,
+        "sales": 8, "duration": 90, "end_ts": 1700000000, "categories": "c", "softwares": "s", "thumbnail": "t",
+        "largeThumbnail": "l", "smallThumbnail": "m", "url": "u", "preview_uri": "p", "attachmentURL": "a",
+        "width": 640, "height": 480, "auteurIDs": [3, "7", 2.0], "softwareIDs": [1], "purchaseDate": "2024-02-03 04:05:06",
+        "files": [{"fileId": 9, "zel": 1, "id": 90, "duration": 30, "expiryDate": "2031-01-01 00:00:00", "title": " x ",
+                   "largeThumbnail": "l", "smallThumbnail": "s", "thumbnail": "t", "zel_url": "z", "last_update": 5,
+                   "n_chapter": 2, "t_chapter": "ch", "width": 1, "height": 2},
+                  {"fileId": 3, "title": "no expiry key"}, {"fileId": 5, "expiryDate": ""}]})");
+    QTest::newRow("numbers as texts") << QByteArray(R"({"id": "4", "price": "60", "happy_price": "45", "width": "-3",
+        "files": [{"fileId": "9", "duration": "12", "n_chapter": "-1", "last_update": "77"}]})");
+    QTest::newRow("odd types") << QByteArray(R"({"id": 4, "price": {"a": 1}, "title": [1, 2], "descr": 12,
+        "auteurIDs": {"a": 5}, "softwareIDs": "1;2", "date": 12, "nbStars": true, "sales": -2, "duration": 1.7,
+        "purchaseDate": null, "files": [{"fileId": 8, "title": 5, "expiryDate": null, "width": 2.5}]})");
+    QTest::newRow("files not a list") << QByteArray(R"({"id": 4, "files": {"fileId": 3}})");
+}
+
+void TestSyncRecords::readerReadsLikeFromMap()
+{
+    QFETCH(QByteArray, object);
+    ZMVPurchase expected;
+    expected.fromMap(json(object.constData()));
+    const QByteArray reply = R"({"status": "OK", "success": "true", "last_update": 1, "purchases": [)" + object + "]}";
+    const ZMVPurchaseReply read = ZMVPurchaseReplyReader::read(reply);
+    QVERIFY(read.accepted);
+    QCOMPARE(read.courses.size(), 1);
+    QCOMPARE(fields(read.courses.first()), fields(expected));
 }
 
 void TestSyncRecords::idJoins()
