@@ -1,6 +1,7 @@
 #include "ZMVHTTPRequest.h"
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QThread>
@@ -88,7 +89,7 @@ bool ZMVHTTPRequest::refuseInsecure(const QString &address)
     // Reported from the event loop, like any other failure, and only when no
     // later request of this object replaced this one.
     m_statusCode = 0;
-    m_response.clear();
+    m_body.clear();
     const quint64 sent = m_sendCount;
     QMetaObject::invokeMethod(this, [this, sent]() {
         if (sent != m_sendCount)
@@ -123,7 +124,8 @@ void ZMVHTTPRequest::post(const QString &address, const QVariantMap &fields)
     connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
 }
 
-QString ZMVHTTPRequest::response() const { return m_response; }
+QString ZMVHTTPRequest::response() const { return QString::fromLatin1(m_body); }
+QByteArray ZMVHTTPRequest::body() const { return m_body; }
 int ZMVHTTPRequest::statusCode() const { return m_statusCode; }
 void ZMVHTTPRequest::setAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
 
@@ -177,8 +179,8 @@ void ZMVHTTPRequest::finishedRequest()
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_statusCode = status.isValid() ? status.toInt() : 0;
-    // One character per received byte; the JSON reader turns it back into bytes.
-    m_response = QString::fromLatin1(reply->readAll());
+    // The body as received; its text form has one character per byte.
+    m_body = reply->readAll();
 
     // A body cut short by the network (200 in the headers, then a lost
     // connection) is an error, not a success with half a reply.
@@ -187,8 +189,12 @@ void ZMVHTTPRequest::finishedRequest()
     // A slot may delete this object outright; nothing of it is touched then.
     QPointer<ZMVHTTPRequest> self(this);
     if (m_statusCode == 200 && error == QNetworkReply::NoError) {
-        const QString body = m_response;
-        emit successRequest(body);
+        // The text form costs twice the body's size: made only for a listener.
+        const QByteArray body = m_body;
+        if (isSignalConnected(QMetaMethod::fromSignal(&ZMVHTTPRequest::successRequest)))
+            emit successRequest(QString::fromLatin1(body));
+        if (self)
+            emit successBody(body);
     } else {
         QString text = reply->errorString();
         if (error == QNetworkReply::NoError) {

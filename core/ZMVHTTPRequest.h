@@ -19,6 +19,7 @@ public:
     void get(const QString &address);
     void post(const QString &address, const QVariantMap &fields);
     QString response() const;
+    QByteArray body() const;   // the reply's bytes as received
     int statusCode() const;
     void setAutoDelete(bool autoDelete);
 
@@ -42,6 +43,8 @@ public:
 
 signals:
     void successRequest(QString response);
+    // The same success, with the body's bytes (after successRequest).
+    void successBody(QByteArray body);
     void errorRequest(QNetworkReply::NetworkError error, QString errorText);
 
 private slots:
@@ -55,7 +58,7 @@ private:
     int m_statusCode = 0;
     bool m_autoDelete = false;
     quint64 m_sendCount = 0;
-    QString m_response;
+    QByteArray m_body;
 };
 
 // Base64 of the text's ISO 8859-1 bytes.

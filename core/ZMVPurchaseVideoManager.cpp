@@ -31,15 +31,11 @@ qint64 nowSeconds()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-// A reply body holds one character per received byte: its Latin-1 bytes are
-// the UTF-8 JSON text. Anything but a JSON object gives an empty object.
-QJsonObject replyObject(QString &text)
+// The reply's UTF-8 JSON text; anything but a JSON object gives an empty object.
+QJsonObject replyObject(const QByteArray &bytes)
 {
-    QByteArray bytes = text.toLatin1();
-    text = QString();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    bytes = QByteArray();
     return document.isObject() ? document.object() : QJsonObject();
 }
 
@@ -153,6 +149,8 @@ void ZMVPurchaseVideoManager::Destroyer::run()
     m_manager->quit();
     // A run in progress ends at its next statement; no run starts after this.
     m_manager->m_updateMutex.lock();
+    // A run that has just let the lock go is leaving its thread.
+    m_manager->wait();
     m_manager->m_stop = true;
     m_manager->m_destroyerDone = true;
 }
@@ -283,7 +281,7 @@ void ZMVPurchaseVideoManager::startUpdate()
 
     releaseRequest();
     m_request = new ZMVHTTPRequest(this);
-    connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVPurchaseVideoManager::onUpdateSucceeded);
+    connect(m_request, &ZMVHTTPRequest::successBody, this, &ZMVPurchaseVideoManager::onUpdateBody);
     connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVPurchaseVideoManager::onUpdateFailed);
     quint32 stamp = 0;
     {
@@ -346,6 +344,12 @@ void ZMVPurchaseVideoManager::onUpdateFailed(QNetworkReply::NetworkError, QStrin
 
 void ZMVPurchaseVideoManager::onUpdateSucceeded(QString response)
 {
+    // A reply body holds one character per received byte.
+    onUpdateBody(response.toLatin1());
+}
+
+void ZMVPurchaseVideoManager::onUpdateBody(QByteArray response)
+{
     ZMVHTTPRequest *request = qobject_cast<ZMVHTTPRequest *>(sender());
     if (!request || request != m_request || m_stop.load())
         return;
@@ -360,7 +364,7 @@ void ZMVPurchaseVideoManager::onUpdateSucceeded(QString response)
         {
             QMutexLocker locker(&m_dataMutex);
             m_pendingReply = response;
-            response = QString();
+            response = QByteArray();
             if (!m_runActive) {
                 m_runActive = true;
                 start = true;
@@ -418,7 +422,7 @@ void ZMVPurchaseVideoManager::run()
         return;
     }
     for (;;) {
-        QString reply;
+        QByteArray reply;
         {
             QMutexLocker locker(&m_dataMutex);
             if (m_pendingReply.isEmpty() || m_stop.load()) {
@@ -433,14 +437,12 @@ void ZMVPurchaseVideoManager::run()
     m_updateMutex.unlock();
 }
 
-bool ZMVPurchaseVideoManager::processReply(QString &text)
+bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes)
 {
     RunFigures figures;
     QElapsedTimer clock;
     clock.start();
 
-    QByteArray bytes = text.toLatin1();
-    text = QString();
     ZMVPurchaseReply reply = m_reader.readNext(bytes);
     bytes = QByteArray();
     for (const QString &line : std::as_const(reply.skipped))

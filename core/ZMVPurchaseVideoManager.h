@@ -121,6 +121,8 @@ protected:
 private slots:
     void onUpdateTimeout();
     void onUpdateSucceeded(QString response);
+    // The same with the reply's bytes, which spares a text copy of a long reply.
+    void onUpdateBody(QByteArray body);
     void onUpdateFailed(QNetworkReply::NetworkError error, QString errorText);
 
 private:
@@ -136,7 +138,7 @@ private:
         bool hidden = false;
     };
 
-    bool processReply(QString &text);
+    bool processReply(QByteArray &bytes);
     void parseAuthors(ZMVPurchaseReply &reply);
     void parseSoftwares(ZMVPurchaseReply &reply);
     void mergePurchases();
@@ -167,7 +169,7 @@ private:
     mutable QMutex m_modelMutex;
     QString m_userId;
     QTimer *m_timer = nullptr;
-    QString m_pendingReply;
+    QByteArray m_pendingReply;
     bool m_runActive = false;   // a run was started and has not yet ended (data lock)
     qint64 m_lastSyncTime = 0;
 
