@@ -105,7 +105,9 @@ void ZMVPurchaseVideoManager::setUserInBackground(const QString &userId, QObject
         manager->m_userId = userId;
     }
     QPointer<QObject> target(context);
-    QThreadPool::globalInstance()->start([manager, userId, target, done]() {
+    // A thread of its own: the global pool may be busy with the last
+    // session's probe and stopper for a few seconds after a sign-out.
+    QThread *loader = QThread::create([manager, userId, target, done]() {
         ZMVLibraryWriter::dropOtherAccountsKeptState(userId);
         manager->loadFromDatabase();
         releaseThreadDatabase();
@@ -115,6 +117,8 @@ void ZMVPurchaseVideoManager::setUserInBackground(const QString &userId, QObject
                 done();
         }, Qt::QueuedConnection);
     });
+    connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+    loader->start();
 }
 
 void ZMVPurchaseVideoManager::destroyInstance()
