@@ -405,10 +405,11 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVP
     };
     const qsizetype count = scanner.elements.size();
     QList<Element> elements(count);
+    Element *const filled = elements.data();   // each thread fills its own range
     const auto readRange = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             const auto &range = scanner.elements.at(i);
-            Element &element = elements[i];
+            Element &element = filled[i];
             const QByteArray raw = QByteArray::fromRawData(bytes.constData() + range.first, range.second - range.first);
             element.digest = QCryptographicHash::hash(raw, QCryptographicHash::Md5);
             if (previous) {
