@@ -71,6 +71,7 @@ private slots:
     void accountCreationRefused();
     void accountCreationSignsIn();
     void rememberMeAfterOnlineSignIn();
+    void unusableKeyFileKeepsPasswords();
 
 private:
     template<typename T> T *child(const char *name)
@@ -447,6 +448,53 @@ void SignInServiceTest::rememberMeAfterOnlineSignIn()
     // Authentication checked but the proxy off: the credentials stay disabled.
     QVERIFY(!child<QWidget>("editUserProxy")->isEnabled());
 }
+
+// A key file that cannot be used: the user is told once, sign-in still works
+// online, and no kept password is overwritten with an empty text.
+void SignInServiceTest::unusableKeyFileKeepsPasswords()
+{
+    makeDialog();
+    child<QCheckBox>("checkboxRememberMe")->click();
+    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret");
+    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
+    QVERIFY(m_dialog->isAuthenticated());
+    const QString password = row("SELECT * FROM users").value("password").toString();
+    const QString proxy = row("SELECT * FROM configurations").value("password_proxy").toString();
+    const QString remembered = row("SELECT * FROM player_config").value("last_password").toString();
+    QVERIFY(!password.isEmpty() && !proxy.isEmpty() && !remembered.isEmpty());
+    delete m_dialog;
+    m_dialog = nullptr;
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    closeDatabase();
+
+    {
+        QFile key(secretKeyFilePath());
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("short");
+    }
+    makeDialog();
+    QCOMPARE(m_dialog->errorKind(), 7);
+    QVERIFY(child<QLabel>("labelDesc")->text().contains(secretKeyFilePath()));
+    QCOMPARE(child<QLineEdit>("editPassword")->text(), QString());
+    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
+    QVERIFY(m_dialog->isAuthenticated());
+    QVERIFY(m_dialog->isOnline());
+    QCOMPARE(row("SELECT * FROM users").value("password").toString(), password);
+    QCOMPARE(row("SELECT * FROM configurations").value("password_proxy").toString(), proxy);
+    QCOMPARE(row("SELECT * FROM player_config").value("last_password").toString(), remembered);
+    delete m_dialog;
+    m_dialog = nullptr;
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    closeDatabase();
+
+    // Told once only.
+    makeDialog();
+    QCOMPARE(m_dialog->errorKind(), 0);
+    QFile::remove(secretKeyFilePath());
+}
+
 
 int main(int argc, char **argv)
 {
