@@ -574,6 +574,12 @@ void ZMVAuthentificationDialog::initDatabase()
 {
     if (openDatabase()) {
         restoreIds();
+        // A damaged database was set aside and rebuilt: said once, here.
+        const QString aside = takeSetAsideDatabase();
+        if (!aside.isEmpty())
+            showError(7, tr("Votre bibliothèque locale a été reconstruite."),
+                      tr("L'ancienne base, illisible, est conservée dans %1. Vos cours reviendront "
+                         "à la prochaine synchronisation.").arg(QDir::toNativeSeparators(aside)));
         return;
     }
     showError(1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application."));
