@@ -579,7 +579,13 @@ void ZMVAuthentificationDialog::initDatabase()
 {
     if (openDatabase()) {
         restoreIds();
-        if (takeSecretsUnavailableNotice())
+        // A damaged database was set aside and rebuilt: said once, here.
+        const QString aside = takeSetAsideDatabase();
+        if (!aside.isEmpty())
+            showError(7, tr("Votre bibliothèque locale a été reconstruite."),
+                      tr("L'ancienne base, illisible, est conservée dans %1. Vos cours reviendront "
+                         "à la prochaine synchronisation.").arg(QDir::toNativeSeparators(aside)));
+        else if (takeSecretsUnavailableNotice())
             showError(7, tr("Les mots de passe mémorisés sont indisponibles."),
                       tr("Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.")
                           .arg(secretKeyFilePath()));

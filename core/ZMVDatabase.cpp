@@ -2,12 +2,16 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QThread>
 #include <QThreadStorage>
 #include <QVariant>
 
+#include "ZMVDatabaseMonitor.h"
 #include "ZMVPaths.h"
 
 const char *const createTableStatements[] = {
@@ -134,40 +138,157 @@ QRecursiveMutex &databaseMutex()
     return mutex;
 }
 
+namespace {
+
+// Path the last rebuild renamed the damaged file to, until the user was told.
+QString g_setAside;
+
+enum class OpenResult { Opened, Damaged, Failed };
+
+// SQLite's own words for a file that is no (longer a) sound database; any
+// other failure (rights, locks, a folder in the way) leaves the file alone.
+bool isDamage(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && ZMVDatabaseMonitor::isDamageCode(code);
+}
+
+// The quick integrity check: exactly one row "ok" when nothing is wrong.
+OpenResult quickCheck(const QSqlDatabase &db)
+{
+    QSqlQuery check(db);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+        return isDamage(check.lastError()) ? OpenResult::Damaged : OpenResult::Failed;
+    if (!check.next()) {
+        // A read error of the disk is no proof of damage.
+        const QSqlError error = check.lastError();
+        return error.isValid() && !isDamage(error) ? OpenResult::Failed : OpenResult::Damaged;
+    }
+    if (check.value(0).toString() != QLatin1String("ok") || check.next())
+        return OpenResult::Damaged;
+    return OpenResult::Opened;
+}
+
+// Opens the default connection on the file and makes sure SQLite can read it
+// whole; on anything but Opened the connection is removed again.
+OpenResult openChecked(const QString &path)
+{
+    OpenResult result = OpenResult::Opened;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            result = QFileInfo(path).isFile() && isDamage(db.lastError()) ? OpenResult::Damaged
+                                                                           : OpenResult::Failed;
+        } else {
+            // SQLite opens lazily: the first read tells whether this is a database.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                result = isDamage(probe.lastError()) ? OpenResult::Damaged : OpenResult::Failed;
+            probe = QSqlQuery();
+            if (result == OpenResult::Opened)
+                result = quickCheck(db);
+            if (result != OpenResult::Opened)
+                db.close();
+        }
+    }
+    if (result != OpenResult::Opened)
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    return result;
+}
+
+} // namespace
+
+QString setDatabaseAside(const QString &path)
+{
+    static const char *const companions[] = { "-journal", "-wal", "-shm" };
+    const QString base = path + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // Never over an earlier copy, nor over its journal files.
+    QString target = base;
+    auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const char *suffix : companions)
+            if (QFileInfo::exists(name + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    for (int n = 2; taken(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+
+    if (!QFile::rename(path, target))
+        return QString();
+    // A journal left beside the new file would be played back into it.
+    for (const char *suffix : companions) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix))) {
+            for (const char *moved : companions) {
+                if (moved == suffix)
+                    break;
+                QFile::rename(target + QLatin1String(moved), path + QLatin1String(moved));
+            }
+            QFile::rename(target, path);
+            return QString();
+        }
+    }
+    return target;
+}
+
+QString takeSetAsideDatabase()
+{
+    QMutexLocker locker(&databaseMutex());
+    QString path;
+    path.swap(g_setAside);
+    return path;
+}
+
+bool checkOpenDatabase()
+{
+    QMutexLocker locker(&databaseMutex());
+    const QSqlDatabase db = threadDatabase();
+    if (!g_open || !db.isValid() || !db.isOpen())
+        return false;
+    return quickCheck(db) == OpenResult::Opened;
+}
+
 bool openDatabase()
 {
     QMutexLocker locker(&databaseMutex());
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return false;
+    // Before SQLite's first use in the process: later statements that meet a
+    // damaged file are noticed from then on.
+    ZMVDatabaseMonitor::install();
 
     // The previous language's (or the previous sign-in's) connection goes first.
     dropDefaultConnection();
     g_open = false;
     g_openPath.clear();
+    g_setAside.clear();
     ++g_generation;
 
     const QString path = databasePath();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    OpenResult result = openChecked(path);
+    if (result == OpenResult::Damaged) {
+        // The library comes back from the store; the damaged file stays for
+        // whoever wants to look at it.
+        const QString aside = setDatabaseAside(path);
+        if (aside.isEmpty())
             return false;
-        }
-        // SQLite opens lazily: make sure the file can really be read as a database.
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            probe = QSqlQuery();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-            return false;
-        }
+        qWarning("Damaged database set aside as %s", qPrintable(aside));
+        result = openChecked(path);
+        if (result == OpenResult::Opened)
+            g_setAside = aside;
     }
+    if (result != OpenResult::Opened)
+        return false;
+
     g_openPath = path;
     g_open = true;
     createTables();
+    ZMVDatabaseMonitor::instance()->watch(path);
     return true;
 }
 

@@ -7,8 +7,20 @@
 // The twelve CREATE TABLE statements, ended by a null entry.
 extern const char *const createTableStatements[];
 
-// Opens the selected store language's database and prepares its schema.
+// Opens the selected store language's database and prepares its schema. A
+// file that SQLite cannot read as a database, or that fails its integrity
+// check, is renamed beside itself as "database.sqlite.damaged-<yyyyMMdd-hhmmss>"
+// (never deleted or overwritten) and a fresh database takes its place.
 bool openDatabase();
+// The path the damaged database was renamed to by the last openDatabase()
+// that rebuilt it; empty afterwards (the user is told once).
+QString takeSetAsideDatabase();
+// Renames a damaged database file (and its journal files) beside itself;
+// returns the new path, empty when the file could not be moved.
+QString setDatabaseAside(const QString &path);
+// Runs SQLite's quick integrity check on the open database; true when it
+// reports no damage.
+bool checkOpenDatabase();
 void createTables();
 // Runs one fixed statement (no values) when the connection is open.
 QSqlQuery execIfOpen(const QString &sql);

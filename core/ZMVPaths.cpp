@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include "ZMVDatabase.h"
@@ -72,6 +74,83 @@ int storedInterfaceLanguage()
     return (ok && value <= 1) ? int(value) : 0;
 }
 
+bool isReadableSettingsLine(const QByteArray &line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(line);
+    if (utf8.hasError())
+        return false;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        return true;
+    if (trimmed.startsWith(QLatin1Char('[')))
+        return trimmed.endsWith(QLatin1Char(']')) && trimmed.count(QLatin1Char('[')) == 1
+               && trimmed.count(QLatin1Char(']')) == 1 && trimmed.size() > 2;
+
+    // key=value, read the way the INI reader reads it: a backslash escapes the
+    // next character (a last one joins the next line), quotes may span lines
+    // and a semicolon outside quotes starts a comment.
+    bool quoted = false;
+    int equals = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f)
+            return false;
+        if (c == QLatin1Char('\\')) {
+            if (++i == text.size())
+                return false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char(';')) {
+            break;
+        } else if (!quoted && c == QLatin1Char('=') && equals < 0) {
+            equals = i;
+        }
+    }
+    return !quoted && equals > 0 && !text.left(equals).trimmed().isEmpty();
+}
+
+bool repairSettingsFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    file.close();
+
+    QByteArray kept;
+    bool damaged = false;
+    const QList<QByteArray> lines = QByteArray(content).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (i == 0 && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
+        if (!isReadableSettingsLine(line)) {
+            damaged = true;
+            continue;
+        }
+        if (i + 1 < lines.size() || !line.isEmpty())
+            kept += line + '\n';
+    }
+    if (!damaged)
+        return false;
+
+    // The file as it was stays beside it; the readable lines go on.
+    const QString aside = path + QStringLiteral(".damaged-")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = aside;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = aside + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(path, target))
+        return false;
+    QSaveFile cleaned(path);
+    if (!cleaned.open(QIODevice::WriteOnly) || cleaned.write(kept) != kept.size() || !cleaned.commit())
+        return false;
+    qWarning("Unreadable lines of %s left out; the file as it was is kept as %s", qPrintable(path),
+             qPrintable(target));
+    return true;
+}
+
 void initFoldersAndSettings()
 {
     QDir().mkpath(userDataFolder());
@@ -82,6 +161,7 @@ void initFoldersAndSettings()
         QDir(videosRootFolder()).mkdir(row->name);
     }
 
+    repairSettingsFile(settingsFilePath());
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     if (!settings.contains(QStringLiteral("lastSelectedLang")))
         settings.setValue(QStringLiteral("lastSelectedLang"), 0);

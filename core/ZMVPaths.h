@@ -17,8 +17,17 @@ QString videosRootFolder();
 QString defaultVideoFolder();
 QString settingsFilePath();
 
-// Creates the folders and writes the missing settings keys with their defaults.
+// Creates the folders, repairs a damaged settings file and writes the missing
+// settings keys with their defaults.
 void initFoldersAndSettings();
+// A settings line the INI reader takes as it is: blank, a comment, a section
+// header or "key=value" in valid UTF-8 without control characters, open
+// quotes or a line continuation (either would swallow the lines after it).
+bool isReadableSettingsLine(const QByteArray &line);
+// When the settings file has lines that are not readable, copies it beside
+// itself as "<name>.damaged-<yyyyMMdd-hhmmss>" and keeps only its readable
+// lines, so that every readable key stays; true when it did.
+bool repairSettingsFile(const QString &path);
 // The "lastInterfaceLang" default for a system locale: 0 French, 1 English,
 // -1 for any other language (the key is then left out).
 int defaultInterfaceLanguage(const QLocale &locale);

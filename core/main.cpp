@@ -23,7 +23,10 @@
 #include "ZMVUpdateInstaller.h"
 
 #include "ZMVAuthentificationDialog.h"
+#include "ZMVCourseFileRecovery.h"
+#include "ZMVDatabaseDamageNotice.h"
 #include "ZMVMainWindow.h"
+#include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoImportDialog.h"
 
 // Xlib must be told before anything (Qt's xcb, libVLC) touches it from threads.
@@ -141,8 +144,13 @@ int main(int argc, char **argv)
                 }
             }
 
+            // A rebuilt (or new) database: the files already on disk are
+            // recognised when the first synchronisation brings the library.
+            ZMVCourseFileRecovery::recoverAtFirstSync(ZMVPurchaseVideoManager::instance());
+
             ZMVMainWindow::create(signIn->isOnline(), nullptr, Qt::FramelessWindowHint);
             ZMVMainWindow *window = ZMVMainWindow::instance();
+            new ZMVDatabaseDamageNotice(window);
             const QMetaObject::Connection messages = QObject::connect(
                 &app, &ZMVSingleApplication::messageAvailable, window, &ZMVMainWindow::onNewMessageFromInstance);
             const QMetaObject::Connection links = QObject::connect(

@@ -185,6 +185,14 @@
         <translation>Please reinstall the application.</translation>
     </message>
     <message>
+        <source>Votre bibliothèque locale a été reconstruite.</source>
+        <translation>Your local library has been rebuilt.</translation>
+    </message>
+    <message>
+        <source>L'ancienne base, illisible, est conservée dans %1. Vos cours reviendront à la prochaine synchronisation.</source>
+        <translation>The old database could not be read and has been kept as %1. Your courses will come back at the next synchronisation.</translation>
+    </message>
+    <message>
         <source>Vous avez déjà un compte ?</source>
         <translation>Already have an account?</translation>
     </message>

@@ -217,7 +217,8 @@ bool LocalStoreService::writeClientSettings(const QString &iniPath) const
     settings.setValue("publisherKey", publisherKey());
     settings.endGroup();
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    // Unreadable lines of the file (a format error) do not stop the writing.
+    return settings.status() != QSettings::AccessError;
 }
 
 void LocalStoreService::record(const QJsonObject &entry)

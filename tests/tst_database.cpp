@@ -5,11 +5,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <type_traits>
 
+#include "DamagedDatabase.h"
 #include "ZMVDatabase.h"
+#include "ZMVDatabaseMonitor.h"
 #include "ZMVLanguage.h"
 #include "ZMVPaths.h"
 
@@ -178,29 +182,93 @@ private slots:
         QVERIFY(!QSqlDatabase::contains(QSqlDatabase::defaultConnection));
     }
 
-    void unopenableFileFails_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("a folder in the way") << "folder";
-    }
     void unopenableFileFails()
     {
-        QFETCH(QString, kind);
-        if (kind == "garbage") {
-            QFile file(databasePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'z'));
-        } else {
-            QVERIFY(QDir().mkpath(databasePath()));
-        }
+        // A folder in the way is no damaged database: it is left alone.
+        QVERIFY(QDir().mkpath(databasePath()));
         QVERIFY(!openDatabase());
         QVERIFY(!isDatabaseOpen());
         QVERIFY(!execIfOpen("SELECT 1").next());
-        if (kind == "folder")
-            QVERIFY(QDir(databasePath()).removeRecursively());
-        else
-            QFile::remove(databasePath());
+        QVERIFY(takeSetAsideDatabase().isEmpty());
+        QVERIFY(QFileInfo(databasePath()).isDir());
+        QVERIFY(QDir(databasePath()).removeRecursively());
+    }
+
+    void damagedFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("truncated to half") << "truncated";
+        QTest::newRow("scrambled pages") << "scrambled";
+    }
+    void damagedFileIsSetAside()
+    {
+        QFETCH(QString, damage);
+        QDir folder = QFileInfo(databasePath()).absoluteDir();
+        const QStringList asideFilter{ QStringLiteral("database.sqlite.damaged-*") };
+        for (const QString &old : folder.entryList(asideFilter, QDir::Files))
+            QVERIFY(folder.remove(old));
+
+        // Twice in a row (within the same second, as a rule): the second copy
+        // never replaces the first.
+        QMap<QString, QByteArray> kept;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(openDatabase());
+            DamagedDatabase::fillWithRows(400);
+            closeDatabase();
+            const QByteArray damaged = DamagedDatabase::damageFile(databasePath(), damage);
+            QVERIFY(!damaged.isEmpty());
+
+            QVERIFY(openDatabase());
+            const QString aside = takeSetAsideDatabase();
+            QVERIFY(takeSetAsideDatabase().isEmpty());   // told once
+            QVERIFY2(QFileInfo(aside).fileName().contains(
+                         QRegularExpression("^database\\.sqlite\\.damaged-\\d{8}-\\d{6}(-\\d+)?$")),
+                     qPrintable(aside));
+            QCOMPARE(QFileInfo(aside).absolutePath(), folder.absolutePath());
+            QVERIFY(!kept.contains(aside));
+            kept.insert(aside, damaged);
+
+            // A fresh database in its place, ready for statements.
+            QCOMPARE(rowCount("SELECT count(*) FROM tops"), 0);
+            QCOMPARE(rowCount("SELECT count(*) FROM player_config"), 1);
+            QVERIFY(checkOpenDatabase());
+            closeDatabase();
+        }
+        QCOMPARE(folder.entryList(asideFilter, QDir::Files).size(), 2);
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
+            QFile file(it.key());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == it.value());
+        }
+        // A sound file is opened as it is.
+        QVERIFY(openDatabase());
+        QVERIFY(takeSetAsideDatabase().isEmpty());
+    }
+
+    void damageWhileOpenIsAnnouncedOnce()
+    {
+        QVERIFY(ZMVDatabaseMonitor::install());
+        QVERIFY(openDatabase());
+        DamagedDatabase::fillWithRows(400);
+        QSignalSpy damaged(ZMVDatabaseMonitor::instance(), &ZMVDatabaseMonitor::damaged);
+
+        // Pages change under the open connection.
+        QVERIFY(!DamagedDatabase::damageFile(databasePath(), "overwritten").isEmpty());
+        QVERIFY(!execIfOpen("SELECT count(*), sum(length(json)) FROM tops").isActive());
+        QTRY_COMPARE(damaged.size(), 1);
+        QCOMPARE(damaged.at(0).at(0).toString(), databasePath());
+        // Further failures say nothing more.
+        QVERIFY(!execIfOpen("SELECT json FROM tops ORDER BY name DESC").isActive());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(damaged.size(), 1);
+
+        // The next open sets the file aside and starts afresh.
+        closeDatabase();
+        QVERIFY(openDatabase());
+        QVERIFY(!takeSetAsideDatabase().isEmpty());
+        QCOMPARE(rowCount("SELECT count(*) FROM tops"), 0);
     }
 
     void languageSwitchesFile()

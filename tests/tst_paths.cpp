@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QUrl>
@@ -92,6 +93,85 @@ private slots:
         settings.sync();
         QCOMPARE(settings.value("lastSelectedLang").toInt(), 1);
         QCOMPARE(settings.value("lastInterfaceLang").toInt(), 1);
+    }
+
+    void damagedSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("setAside");
+        QTest::addColumn<int>("selectedLanguage");
+        QTest::addColumn<int>("interfaceLanguage");
+        QTest::addColumn<QString>("url");
+        const QString local = "http://127.0.0.1:8780";
+        // Each junk line on its own would make the reader lose or garble the lines after it.
+        QTest::newRow("junk lines") << QByteArray(
+            "[General]\n"
+            "lastSelectedLang=1\n"
+            "junk \"opened and never closed\n"
+            "hasToUpdate=@Variant(\\0\\0\\0\\x7f\\0zz)\n"
+            "no equals sign here\n"
+            "joined to the next line=\\\n"
+            "lastInterfaceLang=1\n"
+            "\x01\x02\xff\xfe binary=\x80\n")
+            + QByteArray("nul\0in=the line\n", 16)
+            + QByteArray("[service]\n"
+                         "url=http://127.0.0.1:9000\n"
+                         "apiKey=abc\n")
+            << true << 1 << 1 << "http://127.0.0.1:9000";
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("random bytes") << noise << true << 0 << 0 << local;
+        QTest::newRow("sound file") << QByteArray(
+            "[General]\nhasToUpdate=0\nlastInterfaceLang=1\nlastSelectedLang=1\nupdatePath=\n"
+            "\n[service]\nurl=http://127.0.0.1:9000\n")
+            << false << 1 << 1 << "http://127.0.0.1:9000";
+    }
+    void damagedSettingsFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, setAside);
+        QFETCH(int, selectedLanguage);
+        QFETCH(int, interfaceLanguage);
+        QFETCH(QString, url);
+        QDir folder(userDataFolder());
+        const QStringList asideFilter{ "PlayerMivo.ini.damaged-*" };
+        for (const QString &old : folder.entryList(asideFilter, QDir::Files))
+            QVERIFY(folder.remove(old));
+        {
+            QFile file(settingsFilePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+
+        initFoldersAndSettings();
+
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        QCOMPARE(settings.status(), QSettings::NoError);
+        QCOMPARE(settings.value("lastSelectedLang").toInt(), selectedLanguage);
+        QCOMPARE(settings.value("hasToUpdate").toInt(), 0);
+        if (interfaceLanguage == 1 || defaultInterfaceLanguage(QLocale::system()) >= 0)
+            QCOMPARE(::storedInterfaceLanguage(), interfaceLanguage);
+        QCOMPARE(serviceUrl(), url);
+        if (url != "http://127.0.0.1:8780")
+            QCOMPARE(apiKey(), content.contains("apiKey") ? QString("abc") : QString("9b07c3fa26d1e8b4f05a7c39d6e21b8f"));
+
+        const QStringList asides = folder.entryList(asideFilter, QDir::Files);
+        QCOMPARE(asides.size(), setAside ? 1 : 0);
+        if (setAside) {
+            // The file as it was, byte for byte.
+            QFile aside(folder.filePath(asides.first()));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QVERIFY(aside.readAll() == content);
+        } else {
+            // A sound file whose keys are all there is not written at all.
+            QFile file(settingsFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+        QFile::remove(settingsFilePath());
+        initFoldersAndSettings();
     }
 
     void interfaceLanguageDefault_data()

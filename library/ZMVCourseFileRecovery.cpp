@@ -1,0 +1,79 @@
+#include "ZMVCourseFileRecovery.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <atomic>
+#include <memory>
+
+#include "ZMVDatabase.h"
+#include "ZMVDownloadWidget.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+
+namespace {
+
+bool hasStoredCourses(const QString &userId)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral("SELECT count(*) FROM `purchases` WHERE id_user = :id_user"));
+    query.bindValue(QStringLiteral(":id_user"), userId);
+    // A database that cannot say counts as one that has them: nothing is armed.
+    return !query.exec() || !query.next() || query.value(0).toLongLong() > 0;
+}
+
+} // namespace
+
+int ZMVCourseFileRecovery::recordExistingFiles(ZMVPurchaseVideoManager *manager)
+{
+    const QString root = videoFolderOf(manager->userId());
+    const QMap<qint32, ZMVPurchase> library = manager->purchases();
+    int recorded = 0;
+    for (const ZMVPurchase &course : library) {
+        const QString courseTitle = course.courseTitle.isEmpty() ? course.title : course.courseTitle;
+        const QString folder = root + QLatin1Char('/') + ZMVDownloadWidget::courseFolderName(course.id, courseTitle);
+        bool folderChecked = false;
+        for (ZMVVideoFile video : course.files) {
+            if (!video.ZMVPath.isEmpty())
+                continue;
+            if (!folderChecked) {
+                if (!QFileInfo(folder).isDir())
+                    break;
+                folderChecked = true;
+            }
+            // Only a complete file carries the final name; a partial one keeps
+            // its temporary name until its size was checked.
+            const QFileInfo file(folder + QLatin1Char('/') + ZMVDownloadWidget::videoFileName(video.fileId, video.title));
+            if (!file.isFile() || file.size() <= 0)
+                continue;
+            video.ZMVPath = QDir::toNativeSeparators(file.filePath());
+            manager->setVideoPath(course, video);
+            ++recorded;
+        }
+    }
+    return recorded;
+}
+
+bool ZMVCourseFileRecovery::recoverAtFirstSync(ZMVPurchaseVideoManager *manager)
+{
+    if (hasStoredCourses(manager->userId()))
+        return false;
+
+    // The synchronisation announces the merged library before it writes it;
+    // a direct connection runs on its thread in between. Local changes of
+    // other threads announce themselves too: one of them runs it, once.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        manager, &ZMVPurchaseVideoManager::databaseUpdated, manager,
+        [manager, done, connection] {
+            if (done->load() || manager->purchases().isEmpty() || done->exchange(true))
+                return;
+            QObject::disconnect(*connection);
+            recordExistingFiles(manager);
+        },
+        Qt::DirectConnection);
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Database files damaged the way disks and copies damage them.
+namespace DamagedDatabase {
+
+// Inserts rows enough for many pages into the open database (table "tops").
+void fillWithRows(int count);
+// Damages the file at path: "random" (every byte), "truncated" (its second
+// half gone), "scrambled" (its pages after the first in another order) or
+// "overwritten" (its pages after the first replaced by garbage).
+// Returns the new content, empty when the file could not be opened.
+QByteArray damageFile(const QString &path, const QString &damage);
+
+} // namespace DamagedDatabase
