@@ -956,6 +956,8 @@ void ZMVMainWindow::resizeEvent(QResizeEvent *event)
 void ZMVMainWindow::moveEvent(QMoveEvent *event)
 {
     QDialog::moveEvent(event);
+    if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first))
+        player->videoPlayer()->placeOverParent();
 }
 
 void ZMVMainWindow::setStaysOnTop(bool on)
@@ -1213,6 +1215,7 @@ void ZMVMainWindow::reloadSignets()
         m_signets->setVideoId(player->currentVideoId());
         m_signets->reload(player->videoPlayer(), m_seeker, ui->widgetTaskBar);
     } else {
-        m_signets->setAllHidden(true);
+        // The markers of the previous video must not seek a video that cannot play.
+        m_signets->clear();
     }
 }
