@@ -49,34 +49,71 @@ Usage usage(int who)
     return u;
 }
 
+// Peak resident memory (VmHWM, kB) of a process, 0 when it is gone.
+long peakRssKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The process and its descendants.
+QList<qint64> processTree(qint64 root)
+{
+    QList<qint64> tree{root};
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (int i = 0; i < tree.size(); ++i) {
+        for (const QString &entry : entries) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // pid (name) state ppid ...: the name may hold spaces.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.value(1).toLongLong() == tree.at(i) && !tree.contains(pid))
+                tree.append(pid);
+        }
+    }
+    return tree;
+}
+
 // A private X server when there is no display; both players share it.
 QProcess *startXvfb()
 {
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         return nullptr;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return nullptr;
-    auto *xvfb = new QProcess;
-    // -ac: the user running cvlc may draw on it too; it listens on no network.
-    xvfb->setProgram(QStringLiteral("Xvfb"));
-    xvfb->setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-ac")});
-    xvfb->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    xvfb->setStandardErrorFile(QProcess::nullDevice());
-    xvfb->setChildProcessModifier([fds]() { ::close(fds[0]); });
-    xvfb->start();
-    ::close(fds[1]);
-    char buffer[16] = {};
-    const ssize_t n = ::read(fds[0], buffer, sizeof(buffer) - 1);
-    ::close(fds[0]);
-    if (n <= 0) {
+    for (int number = 180; number < 260; ++number) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        auto *xvfb = new QProcess;
+        // -ac: the user running cvlc may draw on it too; it listens on no network.
+        xvfb->setStandardOutputFile(QProcess::nullDevice());
+        xvfb->setStandardErrorFile(QProcess::nullDevice());
+        xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac")});
+        QElapsedTimer waited;
+        waited.start();
+        while (xvfb->state() != QProcess::NotRunning && !QFile::exists(socket) && waited.elapsed() < 5000)
+            xvfb->waitForFinished(50);
+        if (QFile::exists(socket)) {
+            qputenv("DISPLAY", QStringLiteral(":%1").arg(number).toLatin1());
+            return xvfb;
+        }
+        xvfb->kill();
+        xvfb->waitForFinished(1000);
         delete xvfb;
-        return nullptr;
     }
-    qputenv("DISPLAY", QByteArray(":") + QByteArray(buffer, int(n)).trimmed());
-    return xvfb;
+    return nullptr;
 }
 
 } // namespace
@@ -130,7 +167,10 @@ int main(int argc, char **argv)
     const quint64 shown = player->videoFrame()->framesPainted();
     const quint64 received = player->videoFrame()->framesReceived();
     player->releaseMedia();
-    const Usage ours = usage(RUSAGE_SELF);
+    Usage ours = usage(RUSAGE_SELF);
+    // The same measure as cvlc's (ru_maxrss would count a child's copy of this
+    // process at fork time).
+    ours.peakRssKb = peakRssKb(QCoreApplication::applicationPid());
 
     // ---------------------------------------------------------------- cvlc
     QStringList command;
@@ -155,14 +195,23 @@ int main(int argc, char **argv)
     cvlc.setStandardOutputFile(QProcess::nullDevice());
     clock.restart();
     cvlc.start(program, command);
-    if (!cvlc.waitForStarted(5000) || !cvlc.waitForFinished(90000)) {
-        std::fprintf(stderr, "cvlc did not run\n");
+    if (!cvlc.waitForStarted(5000)) {
+        std::fprintf(stderr, "cvlc did not start\n");
         return 2;
+    }
+    long cvlcRss = 0;
+    while (!cvlc.waitForFinished(200)) {
+        if (clock.elapsed() > 90000) {
+            std::fprintf(stderr, "cvlc did not finish\n");
+            return 2;
+        }
+        // The player itself is the largest process of the tree (runuser is small).
+        for (qint64 pid : processTree(cvlc.processId()))
+            cvlcRss = qMax(cvlcRss, peakRssKb(pid));
     }
     const qint64 cvlcMs = clock.elapsed();
     const Usage after = usage(RUSAGE_CHILDREN);
     const double cvlcCpu = after.cpuSeconds - before.cpuSeconds;
-    const long cvlcRss = after.peakRssKb;
 
     if (xvfb) {
         xvfb->terminate();
