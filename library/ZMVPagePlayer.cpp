@@ -64,6 +64,14 @@ ZMVPagePlayer::ZMVPagePlayer(QWidget *parent, Qt::WindowFlags f)
     connect(m_commentBox, &ZMVAddCommentWidget::facebookClicked, this, &ZMVPagePlayer::onFacebookClicked);
 
     m_player->setBoxes(m_commentBox, m_signetBox);
+    // Escape in a box closes it (the dialog's own handling): the picture is
+    // then cleared as when the box is closed by its button.
+    for (QDialog *box : {static_cast<QDialog *>(m_signetBox), static_cast<QDialog *>(m_commentBox)}) {
+        connect(box, &QDialog::rejected, this, [this]() {
+            if (m_signetBox->isHidden() && m_commentBox->isHidden())
+                focusVideo();
+        });
+    }
 
     m_unfocus = new ZMVUnfocusAnimation(this);
     // The picture is blurred, not the boxes over it.

@@ -459,6 +459,12 @@ private slots:
         QVERIFY(page()->commentBox()->isHidden());
         QTRY_COMPARE(blur->alpha(), 0.0);
         QCOMPARE(page()->videoState(), 1);
+        // Escape in a box closes it and clears the blur as well.
+        button("buttonSignet")->click();
+        QTRY_VERIFY(blur->alpha() > 0.3);
+        QTest::keyClick(page()->signetBox()->findChild<QLineEdit *>("editTitle"), Qt::Key_Escape);
+        QVERIFY(page()->signetBox()->isHidden());
+        QTRY_COMPARE(blur->alpha(), 0.0);
     }
 
     void bookmarks()
