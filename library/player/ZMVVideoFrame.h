@@ -20,7 +20,8 @@ public:
     ~ZMVVideoFrame() override;
 
     // Makes the media player decode into this widget. Call before it plays;
-    // the media player must be released (or stopped) before this widget goes.
+    // the media player must be released before this widget goes (a stopped
+    // player may keep its video output, and so its callbacks, alive).
     // The media gives the picture's visible size and pixel shape.
     void attach(libvlc_media_player_t *mediaPlayer, libvlc_media_t *media);
     // Forgets the picture of the previous media (GUI thread, no media playing).
