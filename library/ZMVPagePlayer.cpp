@@ -11,6 +11,7 @@
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVUnfocusAnimation.h"
+#include "ZMVVideoFrame.h"
 #include "ZMVVideoPlayer.h"
 #include "ZMVVideoSeeker.h"
 #include "ZMVVideoVolumeSlider.h"
@@ -33,6 +34,15 @@ const char *const kMutedStyle =
     "QPushButton\n{\n\tborder:0;\n\timage: url(:/ZMVMainWindow/Resources/volume_stop_out.png);\n}\n"
     "QPushButton:hover\n{\n\n\timage:url(:/ZMVMainWindow/Resources/volume_stop_in.png);\n}";
 
+// The boxes are laid over the picture inside the player, as ordinary child
+// widgets: really transparent, and clipped to the video whatever the desktop.
+void embedOverVideo(QWidget *box)
+{
+    box->setWindowFlags(Qt::Widget);
+    box->setAttribute(Qt::WA_Moved); // placed in the video's corner, never centred
+    box->hide();
+}
+
 } // namespace
 
 ZMVPagePlayer::ZMVPagePlayer(QWidget *parent, Qt::WindowFlags f)
@@ -43,18 +53,29 @@ ZMVPagePlayer::ZMVPagePlayer(QWidget *parent, Qt::WindowFlags f)
     ui->verticalLayout->addWidget(m_player);
 
     m_signetBox = new ZMVAddSignetWidget(m_player, Qt::FramelessWindowHint);
+    embedOverVideo(m_signetBox);
     m_signetBox->setFocusPolicy(Qt::NoFocus);
     connect(m_signetBox, &ZMVAddSignetWidget::closeAddSignetClicked, this, &ZMVPagePlayer::toggleSignetBox);
 
     m_commentBox = new ZMVAddCommentWidget(m_player, Qt::FramelessWindowHint);
+    embedOverVideo(m_commentBox);
     m_commentBox->setFocusPolicy(Qt::NoFocus);
     connect(m_commentBox, &ZMVAddCommentWidget::closeAddCommentClicked, this, &ZMVPagePlayer::toggleCommentBox);
     connect(m_commentBox, &ZMVAddCommentWidget::facebookClicked, this, &ZMVPagePlayer::onFacebookClicked);
 
     m_player->setBoxes(m_commentBox, m_signetBox);
+    // Escape in a box closes it (the dialog's own handling): the picture is
+    // then cleared as when the box is closed by its button.
+    for (QDialog *box : {static_cast<QDialog *>(m_signetBox), static_cast<QDialog *>(m_commentBox)}) {
+        connect(box, &QDialog::rejected, this, [this]() {
+            if (m_signetBox->isHidden() && m_commentBox->isHidden())
+                focusVideo();
+        });
+    }
 
     m_unfocus = new ZMVUnfocusAnimation(this);
-    m_unfocus->setWidget(m_player);
+    // The picture is blurred, not the boxes over it.
+    m_unfocus->setWidget(m_player->videoFrame());
     m_unfocus->setAlphaStep(0.1);
     m_unfocus->setBlurStep(1.0);
     m_unfocus->setMaxAlpha(0.4);
@@ -67,6 +88,7 @@ ZMVPagePlayer::ZMVPagePlayer(QWidget *parent, Qt::WindowFlags f)
     // After an error, a stop or the end the player reports stopped(): the
     // next click plays again.
     connect(m_player, &ZMVVideoPlayer::stopped, this, &ZMVPagePlayer::onStopped);
+    connect(m_player, &ZMVVideoPlayer::playError, this, &ZMVPagePlayer::onPlayError);
 }
 
 ZMVPagePlayer::~ZMVPagePlayer()
@@ -256,6 +278,7 @@ void ZMVPagePlayer::loadActualVideo()
         return;
     m_player->stop();
     m_firstTick = true;
+    m_pressesSeen = 0;
 
     m_commentBox->setMivoId(currentCourseId());
     m_signetBox->setBoxHidden(true);
@@ -286,7 +309,16 @@ void ZMVPagePlayer::loadActualVideo()
         return;
     }
 
+    // Nothing of the previous video may go on: neither its media (a bookmark
+    // marker would play it again and count it as this video) nor its markers.
+    m_player->releaseMedia();
     disableInterface(true);
+    emit needToReloadSignets();
+    showPlayErrorPopup();
+}
+
+void ZMVPagePlayer::showPlayErrorPopup()
+{
     ZMVDialog dialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     auto *content = new QWidget;
     Ui::UIErrorPlayVideoDialog form;
@@ -294,6 +326,19 @@ void ZMVPagePlayer::loadActualVideo()
     dialog.addWidget(content);
     dialog.setBackgroundWidget(ZMVMainWindow::instance());
     dialog.showDialog(false, true);
+}
+
+void ZMVPagePlayer::onPlayError()
+{
+    // The file is there but holds no video libVLC can show: as for a missing
+    // file, nothing is watched, the controls go off and the user is told.
+    if (!m_playable)
+        return;
+    m_playable = false;
+    hideBoxes();
+    disableInterface(true);
+    emit needToReloadSignets();
+    showPlayErrorPopup();
 }
 
 // ---------------------------------------------------------------- play, pause, buttons
@@ -418,7 +463,10 @@ void ZMVPagePlayer::onTick(qint64 current, qint64 total)
         m_currentTimeLabel->setText(secondsToDate(uint(current / 1000)));
     if (m_seeker)
         m_signetBox->setCurrentTime(qint64(m_seeker->value()) * 1000);
-    if (total <= 0 || !playlistValid())
+    if (total <= 0 || !playlistValid() || !m_playable)
+        return;
+    // Only the current video's own playback counts, once it shows pictures.
+    if (m_player->mediaInfo().path != m_path || m_player->videoFrame()->framesReceived() == 0)
         return;
     const qint64 percent = qMin<qint64>(current * 100 / total, 100);
     ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
@@ -608,9 +656,21 @@ void ZMVPagePlayer::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void ZMVPagePlayer::mousePressEvent(QMouseEvent *event)
+{
+    ++m_pressesSeen;
+    // Not taken: in learning mode the press goes on to the window, which drags.
+    QWidget::mousePressEvent(event);
+}
+
 void ZMVPagePlayer::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    // The first press of the double click must have reached the page (the
+    // second one arrives as this event only): a double click on a video row
+    // opens the page under the pointer, and its second click must not change
+    // the view mode.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
+        && m_pressesSeen >= 1)
         emit onDoubleClick();
     QWidget::mouseDoubleClickEvent(event);
 }
@@ -623,6 +683,7 @@ void ZMVPagePlayer::resizeEvent(QResizeEvent *event)
 
 void ZMVPagePlayer::showEvent(QShowEvent *event)
 {
+    m_pressesSeen = 0;
     QWidget::showEvent(event);
     m_player->placeOverParent();
 }

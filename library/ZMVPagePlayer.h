@@ -80,6 +80,7 @@ signals:
     void onDoubleClick();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -89,6 +90,7 @@ protected:
 private slots:
     void onPlaying();
     void onStopped();
+    void onPlayError();
     void onFacebookClicked();
     void toggleSignetBox();
     void toggleCommentBox();
@@ -105,6 +107,7 @@ private slots:
 
 private:
     void hideBoxes();
+    void showPlayErrorPopup();
     void focusVideo();
     void unfocusVideo();
     void showPlayButton(bool play);
@@ -140,4 +143,6 @@ private:
     ZMVAddSignetWidget *m_signetBox = nullptr;
     ZMVAddCommentWidget *m_commentBox = nullptr;
     bool m_firstTick = true;
+    // Presses the page received since it was shown or loaded a video.
+    int m_pressesSeen = 0;
 };

@@ -8,7 +8,8 @@ PKGS=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libsodium-dev libx11-dev libsqlite3-dev
-  xvfb xauth x11-utils ffmpeg curl openssl
+  xvfb xauth x11-utils xdotool ffmpeg curl openssl
+  vlc-bin
   fonts-liberation2
 )
 missing=()

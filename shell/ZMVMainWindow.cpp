@@ -962,6 +962,8 @@ void ZMVMainWindow::resizeEvent(QResizeEvent *event)
 void ZMVMainWindow::moveEvent(QMoveEvent *event)
 {
     QDialog::moveEvent(event);
+    if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first))
+        player->videoPlayer()->placeOverParent();
 }
 
 void ZMVMainWindow::setStaysOnTop(bool on)
@@ -1219,6 +1221,7 @@ void ZMVMainWindow::reloadSignets()
         m_signets->setVideoId(player->currentVideoId());
         m_signets->reload(player->videoPlayer(), m_seeker, ui->widgetTaskBar);
     } else {
-        m_signets->setAllHidden(true);
+        // The markers of the previous video must not seek a video that cannot play.
+        m_signets->clear();
     }
 }

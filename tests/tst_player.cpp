@@ -3,13 +3,18 @@
 // title overlay.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QSet>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include "TestEnvironment.h"
 #include "ZMVMediaContext.h"
+#include "ZMVVideoFrame.h"
 #include "ZMVVideoPlayer.h"
 #include "ZMVVideoSeeker.h"
 #include "ZMVVideoTitle.h"
@@ -52,6 +57,22 @@ void deliver(ZMVVideoPlayer *player, const QList<Report> &reports, bool process 
 // reaches the player.
 const QString unplayed = QStringLiteral("/nonexistent/course/video.zel");
 
+QString media(const QString &name)
+{
+    return TestEnvironment::buildDir() + QStringLiteral("/tests/media/") + name;
+}
+
+// Distinct colours (roughly) in a part of an image: the test picture has
+// many, black bars one.
+int colours(const QImage &image, const QRect &area)
+{
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3)
+            seen.insert(image.pixel(x, y) & 0xf0f0f0);
+    return seen.size();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Report>)
@@ -76,6 +97,9 @@ private slots:
     void seekerClick();
     void volumeSliderPressSetsValueFirst();
     void titleFades();
+    void picturesArePaintedWithBlackBars();
+    void noPictureIsAPlayError_data();
+    void noPictureIsAPlayError();
 };
 
 void TestPlayer::initTestCase()
@@ -298,8 +322,8 @@ void TestPlayer::placedOverItsParent()
     QWidget *host = new QWidget(&window);
     host->setGeometry(100, 50, 320, 240);
     ZMVVideoPlayer *player = new ZMVVideoPlayer(host);
-    auto *commentBox = new QDialog(player, Qt::FramelessWindowHint);
-    auto *signetBox = new QDialog(player, Qt::FramelessWindowHint);
+    auto *commentBox = new QWidget(player);
+    auto *signetBox = new QWidget(player);
     commentBox->resize(120, 80);
     signetBox->resize(60, 40);
     player->setBoxes(commentBox, signetBox);
@@ -311,13 +335,21 @@ void TestPlayer::placedOverItsParent()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     player->showTitle(QStringLiteral("Les calques"));
     QVERIFY(player->isVisible());
-    const QPoint origin = host->mapToGlobal(QPoint(0, 0));
-    QCOMPARE(player->geometry(), QRect(origin, QSize(320, 240)));
-    QCOMPARE(commentBox->pos(), origin + QPoint(320 - 120, 240 - 80));
-    QCOMPARE(signetBox->pos(), origin + QPoint(320 - 60, 240 - 40));
+    // Everything is inside the window: the player covers its parent, the
+    // title and the boxes sit in the player.
+    QVERIFY(!player->isWindow());
+    QCOMPARE(player->geometry(), QRect(0, 0, 320, 240));
+    QCOMPARE(player->videoFrame()->geometry(), QRect(0, 0, 320, 240));
+    QCOMPARE(commentBox->pos(), QPoint(320 - 120, 240 - 80));
+    QCOMPARE(signetBox->pos(), QPoint(320 - 60, 240 - 40));
     auto *title = player->findChild<ZMVVideoTitle *>();
-    QVERIFY(title && title->isVisible());
-    QCOMPARE(title->pos(), origin + QPoint(2, 240 - title->height() - 100));
+    QVERIFY(title && title->isVisible() && !title->isWindow());
+    QCOMPARE(title->pos(), QPoint(2, 240 - title->height() - 100));
+
+    // The covered widget grows: the player follows on its own.
+    host->resize(400, 300);
+    QCOMPARE(player->size(), QSize(400, 300));
+    QCOMPARE(commentBox->pos(), QPoint(400 - 120, 300 - 80));
 
     // A new title replaces the previous overlay.
     player->showTitle(QStringLiteral("Les masques"));
@@ -433,6 +465,7 @@ void TestPlayer::volumeSliderPressSetsValueFirst()
 void TestPlayer::titleFades()
 {
     QWidget parent;
+    parent.show();
     ZMVVideoTitle title(&parent);
     title.setTitle(QStringLiteral("Introduction"));
     QVERIFY(title.isVisible());
@@ -448,6 +481,9 @@ void TestPlayer::titleFades()
         QCOMPARE(timer->interval(), 50);
         QVERIFY(title.isVisible());
     }
+    // A child widget fades through its effect (it has no window opacity).
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(title.graphicsEffect());
+    QVERIFY(fade && fade->opacity() < 0.01);
     title.onTimeout(); // 2500 ms after display()
     QVERIFY(!title.isVisible());
     QVERIFY(!timer->isActive());
@@ -458,12 +494,80 @@ void TestPlayer::titleFades()
     title.onTimeout();
     title.display();
     QCOMPARE(timer->interval(), 2000);
-    QCOMPARE(title.windowOpacity(), 1.0);
+    QCOMPARE(title.opacity(), 1.0);
     QVERIFY(title.isVisible());
 
     // The timer drives the fade (hurried here: 1 ms per step).
     timer->setInterval(1);
     QTRY_VERIFY_WITH_TIMEOUT(!title.isVisible(), 1000);
+}
+
+// libVLC decodes into the frame widget's buffers, here with no display at all:
+// the newest picture is painted, scaled to fit, with black bars.
+void TestPlayer::picturesArePaintedWithBlackBars()
+{
+    QWidget host;
+    host.resize(400, 400);
+    host.show();
+    auto *player = new ZMVVideoPlayer(&host);
+    player->placeOverParent();
+    ZMVVideoFrame *frame = player->videoFrame();
+    QSignalSpy ended(player, &ZMVVideoPlayer::ended);
+    QSignalSpy errors(player, &ZMVVideoPlayer::playError);
+    QVERIFY(player->openFile(media("clip.zel"), 320, 240));
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->framesReceived() >= 5 && frame->framesPainted() >= 2, 5000);
+    QCOMPARE(frame->frameSize(), QSize(320, 240));
+
+    // 320x240 in 400x400: the picture fills the width, 50 pixels of black
+    // above and below.
+    const QImage shot = frame->grab().toImage();
+    QCOMPARE(shot.size(), QSize(400, 400));
+    for (const QPoint &bar : {QPoint(5, 5), QPoint(200, 40), QPoint(395, 360), QPoint(200, 395)})
+        QCOMPARE(QColor(shot.pixel(bar)), QColor(Qt::black));
+    QVERIFY2(colours(shot, QRect(0, 52, 400, 296)) > 8, "no picture painted");
+
+    // A new media starts without the previous picture.
+    player->stop();
+    QVERIFY(player->openFile(media("damaged.zel"), 320, 240));
+    QCOMPARE(frame->framesReceived(), 0u);
+    QVERIFY(frame->currentFrame().isNull());
+    QVERIFY(ended.isEmpty() && errors.isEmpty());
+}
+
+void TestPlayer::noPictureIsAPlayError_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("truncated clip") << media("damaged.zel");
+    QTest::newRow("text file") << TestEnvironment::tmpDir() + "/notes.zel";
+}
+
+// libVLC "plays" such files to their end (or fails): no picture, no end of a
+// watched video, but one play error and a stopped player.
+void TestPlayer::noPictureIsAPlayError()
+{
+    QFETCH(QString, file);
+    if (!QFile::exists(file)) {
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Chapitre 1\nLes calques et les masques.\n").repeated(40));
+    }
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    auto *player = new ZMVVideoPlayer(&host);
+    QSignalSpy ended(player, &ZMVVideoPlayer::ended);
+    QSignalSpy errors(player, &ZMVVideoPlayer::playError);
+    QSignalSpy stopped(player, &ZMVVideoPlayer::stopped);
+    QVERIFY(player->openFile(file, 320, 240));
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 5000);
+    QTRY_VERIFY(!stopped.isEmpty());
+    QCOMPARE(player->state(), 2);
+    QTest::qWait(100);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(player->videoFrame()->framesReceived(), 0u);
 }
 
 QTEST_MAIN(TestPlayer)

@@ -25,6 +25,7 @@
 
 #include "TestDatabase.h"
 #include "MiniHttpServer.h"
+#include "PopupAnswerer.h"
 #include "TestEnvironment.h"
 #include "ZMVAddCommentWidget.h"
 #include "ZMVAddSignetWidget.h"
@@ -44,6 +45,7 @@
 #include "ZMVSignetWidget.h"
 #include "ZMVStarMarkWidget.h"
 #include "ZMVUnfocusAnimation.h"
+#include "ZMVVideoFrame.h"
 #include "ZMVVideoPlayer.h"
 #include "ZMVVideoSeeker.h"
 #include "ZMVVideoVolumeSlider.h"
@@ -283,6 +285,8 @@ private slots:
         createWindow();
         open(101);
         QTRY_COMPARE(page()->videoState(), 0);
+        w->onClickSignet("Intro", QTime(0, 0, 1));
+        QCOMPARE(w->signetManager()->markers().size(), 1);
         // The next video's file went away after the playlist was built.
         QFile::remove(videoDir + "/102.zel");
         bool popup = false;
@@ -290,6 +294,12 @@ private slots:
         button("buttonNext")->click();
         QVERIFY(popup);
         QVERIFY(!page()->isPlayable());
+        // Nothing of video 101 goes on: its media is gone (a seek cannot play
+        // it again as if it were 102) and so are its markers.
+        QVERIFY(page()->videoPlayer()->mediaInfo().path.isEmpty());
+        QVERIFY(w->signetManager()->markers().isEmpty());
+        page()->videoPlayer()->seek(1);
+        QCOMPARE(page()->videoState(), 4);
         QCOMPARE(page()->currentVideoId(), 102u);
         QVERIFY(!button("buttonPlay")->isEnabled());
         QVERIFY(!button("buttonComment")->isEnabled());
@@ -320,6 +330,8 @@ private slots:
     {
         createWindow();
         open(101);
+        // Only a video that shows pictures counts as watched.
+        QTRY_VERIFY(page()->videoPlayer()->videoFrame()->framesReceived() > 0);
         page()->videoPlayer()->stop();
         QTest::qWait(50);
         exec("UPDATE videos SET alreadySeen = 50 WHERE fileId = 101");
@@ -347,6 +359,61 @@ private slots:
         QCOMPARE(query.value(0).toInt(), 100);
     }
 
+    // A course file that libVLC "plays" without a single picture.
+    void fileWithoutPictureIsAPlayError()
+    {
+        createWindow();
+        QFile::remove(videoDir + "/102.zel");
+        QVERIFY(QFile::copy(TestEnvironment::buildDir() + "/tests/media/damaged.zel", videoDir + "/102.zel"));
+        PopupAnswerer popups;
+        popups.answer();
+        open(102);
+        QTRY_COMPARE_WITH_TIMEOUT(popups.count(), 1, 8000);
+        QCOMPARE(page()->currentVideoId(), 102u);
+        QVERIFY(!page()->isPlayable());
+        QCOMPARE(video(10, 102).alreadySeen, 50u); // not watched
+        QVERIFY(page()->commentBox()->isHidden()); // nothing to rate
+        QVERIFY(!button("buttonPlay")->isEnabled());
+        QVERIFY(w->signetManager()->markers().isEmpty());
+        // Space does nothing on an unplayable video.
+        QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(page()->videoState(), 2);
+        // The next video plays again.
+        button("buttonNext")->click();
+        QVERIFY(page()->isPlayable());
+        QTRY_COMPARE(page()->videoState(), 0);
+        QCOMPARE(popups.count(), 1);
+    }
+
+    // A double click on the video cycles the view mode, but not the second
+    // click of a double click that opened the page from a video row.
+    void doubleClickNeedsItsFirstPress()
+    {
+        createWindow();
+        open(101);
+        QWidget *video = page()->videoPlayer()->videoFrame();
+        const QPointF at(video->width() / 2, video->height() / 2);
+        auto send = [&](QEvent::Type type) {
+            QMouseEvent event(type, at, video->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(video, &event);
+        };
+        // The first click went to the row that opened the page: only the
+        // second one (delivered as a double click) reaches it.
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+        QCOMPARE(w->viewMode(), 0);
+        w->changePage("accueil", true);
+        w->changePage("player", true);
+        // A whole double click over the picture, as the toolkit delivers it.
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+        QCOMPARE(w->viewMode(), 1);
+        w->toggleViewMode(0);
+    }
+
     void endOfRatedCourseGoesOn()
     {
         createWindow(true);
@@ -370,10 +437,15 @@ private slots:
         createWindow();
         open(101);
         QTRY_VERIFY(page()->videoPlayer()->mediaInfo().time > 0);
-        auto *blur = qobject_cast<ZMVUnfocusAnimation *>(page()->videoPlayer()->graphicsEffect());
+        // The picture is blurred; the boxes are child widgets over it, not blurred.
+        auto *blur = qobject_cast<ZMVUnfocusAnimation *>(page()->videoPlayer()->videoFrame()->graphicsEffect());
         QVERIFY(blur);
+        QVERIFY(!page()->videoPlayer()->graphicsEffect());
         button("buttonSignet")->click();
         QVERIFY(!page()->signetBox()->isHidden());
+        QVERIFY(page()->signetBox()->isVisible() && !page()->signetBox()->isWindow());
+        const QRect video = page()->videoPlayer()->rect();
+        QCOMPARE(page()->signetBox()->geometry().bottomRight(), video.bottomRight());
         QTRY_COMPARE(page()->videoState(), 1);
         QTRY_VERIFY(blur->alpha() > 0.3);
         // The rating box replaces the bookmark box and keeps the blur.
@@ -387,6 +459,12 @@ private slots:
         QVERIFY(page()->commentBox()->isHidden());
         QTRY_COMPARE(blur->alpha(), 0.0);
         QCOMPARE(page()->videoState(), 1);
+        // Escape in a box closes it and clears the blur as well.
+        button("buttonSignet")->click();
+        QTRY_VERIFY(blur->alpha() > 0.3);
+        QTest::keyClick(page()->signetBox()->findChild<QLineEdit *>("editTitle"), Qt::Key_Escape);
+        QVERIFY(page()->signetBox()->isHidden());
+        QTRY_COMPARE(blur->alpha(), 0.0);
     }
 
     void bookmarks()
@@ -601,6 +679,33 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(QString, text);
         QCOMPARE(ZMVPreviewPlayer::previewTime(ms), text);
+    }
+
+    void previewAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("http") << "http://127.0.0.1:9/preview/10.mp4" << true;
+        QTest::newRow("https, upper case") << "HTTPS://127.0.0.1:9/preview/10.mp4" << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("bare path") << "/tmp/preview.mp4" << false;
+        QTest::newRow("other protocol") << "rtsp://127.0.0.1:9/preview" << false;
+        QTest::newRow("no host") << "http:///preview.mp4" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    // Only web addresses reach libVLC, which would open files, devices and
+    // other protocols as readily.
+    void previewAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, played);
+        QCOMPARE(ZMVPreviewPlayer::isPreviewAddress(address), played);
+        if (played)
+            return;
+        ZMVPreviewPlayer preview;
+        preview.playUrl(address, 320, 240); // returns at once: no popup
+        QVERIFY(!preview.isVisible());
+        QVERIFY(preview.videoPlayer()->mediaInfo().path.isEmpty());
     }
 
     void previewPlaysAndStopsOnClose()

@@ -1,14 +1,22 @@
-// The video player against libVLC under a real X server: the clip is drawn into
-// the player's own window, positions and the end are reported, seeks move.
+// The video player against libVLC under a real X server with no window
+// manager: the clip is painted inside the window that holds the player,
+// positions and the end are reported, seeks move; the player page's picture
+// follows its window, takes a real double click and shows its boxes over it.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "TestEnvironment.h"
+#include "ZMVAddSignetWidget.h"
+#include "ZMVPagePlayer.h"
+#include "ZMVVideoFrame.h"
 #include "ZMVVideoPlayer.h"
 #include "ZMVVideoSeeker.h"
 #include "ZMVVideoVolumeSlider.h"
@@ -22,19 +30,23 @@ QString media(const QString &name)
     return TestEnvironment::buildDir() + QStringLiteral("/tests/media/") + name;
 }
 
-// Distinct colours in a grab of the screen where the player sits: the test
-// picture has many, a black or empty window has one or two.
-int coloursOnScreen(QWidget *window)
+// Distinct colours in a grab of the screen (what the X server shows): the
+// test picture has many, a black or empty area one or two.
+int coloursOnScreen(const QRect &area)
 {
-    const QPoint at = window->mapToGlobal(QPoint(0, 0));
-    const QImage image = window->screen()
-                             ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+    const QImage image = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                              .toImage();
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4)
             colours.insert(image.pixel(x, y) & 0xf0f0f0);
     return colours.size();
+}
+
+int coloursOnScreen(QWidget *widget)
+{
+    return coloursOnScreen(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
 }
 
 struct Rig
@@ -66,6 +78,7 @@ private slots:
     void pauseAndSeekInPause();
     void unplayableFileEndsStopped_data();
     void unplayableFileEndsStopped();
+    void pagePictureFollowsItsWindow();
 };
 
 void TestXvfbPlayer::playsSeeksAndEnds()
@@ -73,7 +86,8 @@ void TestXvfbPlayer::playsSeeksAndEnds()
     Rig rig;
     ZMVVideoPlayer *player = rig.player;
     QVERIFY(QTest::qWaitForWindowExposed(player));
-    QTRY_COMPARE(player->geometry(), QRect(rig.host.mapToGlobal(QPoint(0, 0)), rig.host.size()));
+    QVERIFY(!player->isWindow());
+    QTRY_COMPARE(player->geometry(), QRect(QPoint(0, 0), rig.host.size()));
 
     QSignalSpy ticks(player, &ZMVVideoPlayer::tick);
     QSignalSpy playing(player, &ZMVVideoPlayer::playing);
@@ -191,6 +205,60 @@ void TestXvfbPlayer::unplayableFileEndsStopped()
     QCOMPARE(ticks.last().at(0).toLongLong(), 0);
     QTest::qWait(200);
     QCOMPARE(player->state(), 2);
+}
+
+// The player page in a real window: the picture is on screen inside the
+// page's rectangle, moves with the window, a double click made through XTest
+// reaches the page, and a box over the video lets the picture show around it.
+void TestXvfbPlayer::pagePictureFollowsItsWindow()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ZMVPagePlayer(&window);
+    layout->addWidget(page);
+    window.setGeometry(40, 40, 640, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ZMVVideoPlayer *player = page->videoPlayer();
+    QSignalSpy doubleClicks(page, &ZMVPagePlayer::onDoubleClick);
+
+    QVERIFY(player->openFile(media("clip.zel"), 320, 240));
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(player->videoFrame()->framesPainted() > 0, 5000);
+    const QRect first(page->mapToGlobal(QPoint(0, 0)), page->size());
+    QCOMPARE(first, QRect(40, 40, 640, 480));
+    // 4:3 in 640x480: the picture fills the page.
+    QTRY_VERIFY2_WITH_TIMEOUT(coloursOnScreen(first) > 8, "no picture in the page's rectangle", 3000);
+
+    // Moved away: the picture goes along, nothing is left behind.
+    window.move(560, 500);
+    const QRect moved(560, 500, 640, 480);
+    QTRY_COMPARE(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()), moved);
+    QTRY_VERIFY2_WITH_TIMEOUT(coloursOnScreen(moved) > 8, "the picture did not follow the window", 3000);
+    QTRY_VERIFY(coloursOnScreen(QRect(40, 40, 500, 440)) <= 2);
+
+    // A real double click on the picture.
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) {
+        qWarning("xdotool is missing: the real double click is not checked");
+    } else {
+        const QPoint centre = moved.center();
+        QCOMPARE(QProcess::execute(xdotool, {"mousemove", QString::number(centre.x()), QString::number(centre.y()),
+                                             "click", "--repeat", "2", "--delay", "60", "1"}),
+                 0);
+        QTRY_COMPARE(doubleClicks.count(), 1);
+    }
+
+    // The add-bookmark box in the video's corner: its panel is drawn, and its
+    // transparent margin shows the picture, not a black rectangle.
+    ZMVAddSignetWidget *box = page->signetBox();
+    box->setBoxHidden(false);
+    QVERIFY(box->isVisible());
+    const QRect boxOnScreen(box->mapToGlobal(QPoint(0, 0)), box->size());
+    QCOMPARE(boxOnScreen.bottomRight(), moved.bottomRight());
+    QTRY_VERIFY(coloursOnScreen(QRect(boxOnScreen.topLeft(), QSize(boxOnScreen.width(), 4))) > 4);
+    player->stop();
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,8 @@
 #include "ZMVVideoPlayer.h"
 #include "ZMVVideoSeeker.h"
 
+#include <QUrl>
+
 ZMVPreviewPlayer::ZMVPreviewPlayer(QWidget *parent)
     : ZMVDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::ZMVPreviewPlayer)
 {
@@ -36,6 +38,7 @@ ZMVPreviewPlayer::ZMVPreviewPlayer(QWidget *parent)
     connect(m_player, &ZMVVideoPlayer::buffering, this, &ZMVPreviewPlayer::buffering);
     connect(m_player, &ZMVVideoPlayer::tick, this, &ZMVPreviewPlayer::tick);
     connect(m_player, &ZMVVideoPlayer::ended, this, &ZMVPreviewPlayer::finished);
+    connect(m_player, &ZMVVideoPlayer::playError, this, &ZMVPreviewPlayer::finished);
     connect(m_seeker, &QAbstractSlider::valueChanged, this, &ZMVPreviewPlayer::seek);
     connect(ui->play, &QPushButton::clicked, this, &ZMVPreviewPlayer::play);
     connect(ui->pause, &QPushButton::clicked, this, &ZMVPreviewPlayer::pause);
@@ -48,8 +51,22 @@ ZMVPreviewPlayer::~ZMVPreviewPlayer()
     delete ui;
 }
 
+bool ZMVPreviewPlayer::isPreviewAddress(const QString &url)
+{
+    // libVLC opens many kinds of location (files, devices, other protocols):
+    // a preview comes from the web only.
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 void ZMVPreviewPlayer::playUrl(const QString &url, int width, int height)
 {
+    if (!isPreviewAddress(url)) {
+        qWarning("A preview address that is not a web address was refused");
+        return;
+    }
     m_loading->start();
     m_player->openUrl(url, width, height);
     m_player->play();
@@ -76,6 +93,7 @@ void ZMVPreviewPlayer::pause()
 
 void ZMVPreviewPlayer::finished()
 {
+    m_loading->stop();
     ui->play->show();
     ui->pause->hide();
 }

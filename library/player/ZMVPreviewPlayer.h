@@ -21,6 +21,9 @@ public:
     ZMVLoadingFrame *loadingFrame() const { return m_loading; }
     ZMVVideoSeeker *seeker() const { return m_seeker; }
 
+    // True for an http or https address, the only ones played.
+    static bool isPreviewAddress(const QString &url);
+
     // "m:ss" with the minutes not limited; -1 counts as 0.
     static QString previewTime(qint64 ms);
 

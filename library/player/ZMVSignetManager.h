@@ -28,9 +28,10 @@ public:
 
     bool contains(const QObject *object) const;
     QList<ZMVSignetWidget *> markers() const { return m_signets.values(); }
+    // Deletes every marker (the rows stay).
+    void clear();
 
 private:
-    void clear();
 
     QMap<int, ZMVSignetWidget *> m_signets;
     uint m_videoId = 0;

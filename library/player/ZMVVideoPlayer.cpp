@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMutexLocker>
+#include <QResizeEvent>
 #include <atomic>
 
 #include "ZMVMainWindow.h"
 #include "ZMVMediaContext.h"
 #include "ZMVPagePlayer.h"
+#include "ZMVVideoFrame.h"
 #include "ZMVVideoSeeker.h"
 #include "ZMVVideoTitle.h"
 
@@ -27,8 +29,7 @@ const libvlc_event_e watchedEvents[] = {
     libvlc_MediaPlayerTimeChanged,  libvlc_MediaPlayerLengthChanged,
 };
 
-// Without a display able to show video (offscreen platform) libVLC must not
-// open a window of its own, nor a sound device.
+// Without a display (offscreen platform) libVLC must not open a sound device.
 bool displayShowsVideo()
 {
     const QString platform = QGuiApplication::platformName();
@@ -52,8 +53,15 @@ ZMVVideoPlayer::ZMVVideoPlayer(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint)
 {
     vlcInstance();
-    setAttribute(Qt::WA_NativeWindow);
+    // A widget inside the one it covers, not a window of its own: it moves,
+    // hides and stacks with its window whatever the desktop.
+    setWindowFlags(Qt::Widget);
+    setAttribute(Qt::WA_Moved); // placed by placeOverParent, never centred by the dialog
     setStyleSheet(QStringLiteral("ZMVVideoPlayer {background-color: black;}"));
+    m_frame = new ZMVVideoFrame(this);
+    m_frame->setObjectName(QStringLiteral("videoFrame"));
+    if (parent)
+        parent->installEventFilter(this);
     connect(this, &ZMVVideoPlayer::ended, this, &ZMVVideoPlayer::stop);
 }
 
@@ -68,7 +76,7 @@ libvlc_instance_t *ZMVVideoPlayer::vlcInstance()
         return vlc;
     QList<QByteArray> arguments = {"--no-video-title-show", "--no-snapshot-preview", "--no-osd"};
     if (!displayShowsVideo())
-        arguments << "--vout=dummy" << "--aout=dummy";
+        arguments << "--aout=dummy";
     for (const QString &argument : std::as_const(extraVlcArguments))
         arguments << argument.toUtf8();
     QVector<const char *> argv;
@@ -103,6 +111,8 @@ bool ZMVVideoPlayer::openMedia(const QString &path, bool isFile, int width, int 
         return false; // the same media stays loaded, stopped
     m_requestedState = 4;
     releaseMedia();
+    m_frame->reset();
+    m_errorReported = false;
 
     libvlc_instance_t *instance = vlcInstance();
     if (!instance)
@@ -110,13 +120,12 @@ bool ZMVVideoPlayer::openMedia(const QString &path, bool isFile, int width, int 
     m_mediaPlayer = libvlc_media_player_new(instance);
     if (!m_mediaPlayer)
         return false;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        libvlc_media_player_set_xwindow(m_mediaPlayer, uint32_t(winId()));
 
     if (isFile)
         m_media = libvlc_media_new_path(instance, QDir::toNativeSeparators(path).toUtf8().constData());
     else
         m_media = libvlc_media_new_location(instance, path.toUtf8().constData());
+    m_frame->attach(m_mediaPlayer, m_media);
     if (m_media) {
         libvlc_media_player_set_media(m_mediaPlayer, m_media);
         libvlc_media_release(m_media);
@@ -294,12 +303,11 @@ void ZMVVideoPlayer::placeOverParent()
     QWidget *parent = parentWidget();
     if (!parent)
         return;
-    // Placed before it is shown, so the window never appears with a stale size.
-    const QPoint position = parent->mapToGlobal(QPoint(0, 0));
-    move(position);
-    resize(parent->size());
+    // The parent's whole surface; the title and the boxes are children of the
+    // player, placed in its own coordinates.
+    setGeometry(QRect(QPoint(0, 0), parent->size()));
     if (m_title)
-        m_title->move(position.x() + 2, position.y() + height() - m_title->height() - 100);
+        m_title->move(2, height() - m_title->height() - 100);
     if (m_commentBox && m_signetBox) {
         moveToParentCorner(m_commentBox);
         moveToParentCorner(m_signetBox);
@@ -310,8 +318,10 @@ void ZMVVideoPlayer::placeOverParent()
     const bool titleShowing = m_title && m_title->isDisplaying();
     if (parent->isVisible()) {
         show();
-        if (titleShowing)
+        if (titleShowing) {
             m_title->show();
+            m_title->raise();
+        }
     } else {
         hide();
         if (m_title)
@@ -374,6 +384,20 @@ void ZMVVideoPlayer::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
+void ZMVVideoPlayer::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_frame->setGeometry(rect());
+}
+
+bool ZMVVideoPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    // Follows the covered widget even when its owner does not call placeOverParent.
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeOverParent();
+    return QDialog::eventFilter(watched, event);
+}
+
 void ZMVVideoPlayer::post(quint64 serial, std::function<void()> report)
 {
     // Runs on the GUI thread, and only while the media that sent the report is
@@ -393,6 +417,21 @@ void ZMVVideoPlayer::onMediaError()
     // reports stopped(), disables the seek bar and sends tick(0, length). The
     // volume and the mute state stay as the user set them.
     stop();
+    if (m_errorReported)
+        return;
+    m_errorReported = true;
+    emit playError();
+}
+
+void ZMVVideoPlayer::onEndReached()
+{
+    // A damaged file, a stub or a text file may be "played" to its end
+    // without a single picture: that is no watched video.
+    if (m_frame->framesReceived() == 0) {
+        onMediaError();
+        return;
+    }
+    emit ended();
 }
 
 // Never calls libVLC and never touches a widget: it updates the media info under
@@ -448,7 +487,7 @@ void vlcEventCallback(const libvlc_event_t *event, void *data)
         if (event->type == libvlc_MediaPlayerStopped)
             player->post(serial, [player]() { emit player->stopped(); });
         else if (event->type == libvlc_MediaPlayerEndReached)
-            player->post(serial, [player]() { emit player->ended(); });
+            player->post(serial, [player]() { player->onEndReached(); });
         else
             player->post(serial, [player]() { player->onMediaError(); });
         break;

@@ -7,6 +7,7 @@
 #include "ZMVMediaInfo.h"
 
 class QAbstractSlider;
+class ZMVVideoFrame;
 class ZMVVideoSeeker;
 class ZMVVideoTitle;
 struct ZMVMediaContext;
@@ -17,8 +18,9 @@ void moveToParentCorner(QWidget *widget);
 // Receives libVLC's events on libVLC's threads.
 void vlcEventCallback(const libvlc_event_t *event, void *data);
 
-// The video surface: a frameless window that covers its parent widget and
-// holds the libVLC media player drawing into it.
+// The video surface: a child widget that covers its parent widget, holds the
+// libVLC media player and shows its pictures (ZMVVideoFrame), with the title
+// overlay and the page's boxes as child widgets over the picture.
 class ZMVVideoPlayer : public QDialog
 {
     Q_OBJECT
@@ -50,6 +52,8 @@ public:
 
     // The media context of the open media (none before the first open).
     ZMVMediaContext *mediaContext() const { return m_context; }
+    // The widget that paints the pictures, under the overlays.
+    ZMVVideoFrame *videoFrame() const { return m_frame; }
 
 signals:
     void tick(qint64 current, qint64 total);
@@ -58,6 +62,10 @@ signals:
     void paused();
     void stopped();
     void ended();
+    // The media could not be played: libVLC reported an error, or it reached
+    // the end without a single picture (a damaged or truncated file, not a
+    // video). Sent instead of ended(); the player has stopped.
+    void playError();
 
 public slots:
     void play();
@@ -71,6 +79,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend void vlcEventCallback(const libvlc_event_t *event, void *data);
@@ -78,6 +88,7 @@ private:
     bool openMedia(const QString &path, bool isFile, int width, int height);
     void post(quint64 serial, std::function<void()> report);
     void onMediaError();
+    void onEndReached();
 
     libvlc_media_t *m_media = nullptr;
     libvlc_media_player_t *m_mediaPlayer = nullptr;
@@ -90,4 +101,6 @@ private:
     ZMVVideoTitle *m_title = nullptr;
     QPointer<QWidget> m_commentBox;
     QPointer<QWidget> m_signetBox;
+    ZMVVideoFrame *m_frame = nullptr;
+    bool m_errorReported = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class QGraphicsOpacityEffect;
 class QTimer;
 namespace Ui { class ZMVVideoTitle; }
 
@@ -16,6 +17,7 @@ public:
     void setTitle(const QString &title);
     // True until the fade has ended.
     bool isDisplaying() const { return m_opacity > 0; }
+    double opacity() const { return m_opacity; }
 
 public slots:
     void display();
@@ -27,7 +29,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void applyOpacity();
+
     Ui::ZMVVideoTitle *ui;
+    QGraphicsOpacityEffect *m_fade = nullptr;
     double m_opacity = 1.0; // the window keeps its opacity in 1/255 steps only
     QTimer *m_timer;
 };

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "LibraryFixture.h"
+#include "TestEnvironment.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -61,10 +62,9 @@ void addCourse(quint32 id, const QString &title, const QList<quint32> &softwares
             path = videoPath(id, title, video.fileId, video.title);
             QFile::remove(path);
             if (video.state == OnDisk) {
+                // A real clip: the player treats a file without pictures as a play error.
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                QFile file(path);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write("course video");
+                QFile::copy(TestEnvironment::buildDir() + QStringLiteral("/tests/media/clip.zel"), path);
             }
         }
         exec(QStringLiteral("INSERT INTO videos (id_user, fileId, title, duration, expiryDate, ZMVPath, alreadySeen, "
