@@ -181,14 +181,6 @@
         <source> ACHETÉ</source>
         <translation> BOUGHT</translation>
     </message>
-    <message>
-        <source>1 crédit</source>
-        <translation>1 credit</translation>
-    </message>
-    <message>
-        <source>Gratuit</source>
-        <translation>Free</translation>
-    </message>
 </context>
 <context>
     <name>ZMVTopItem</name>
@@ -225,16 +217,28 @@
         <translation>1 day left</translation>
     </message>
     <message>
-        <source>%0 heure restantes</source>
+        <source>%0 heures restantes</source>
         <translation>%0 hours left</translation>
+    </message>
+    <message>
+        <source>1 heure restante</source>
+        <translation>1 hour left</translation>
     </message>
     <message>
         <source>expire dans %0 minutes</source>
         <translation>ends in %0 minutes</translation>
     </message>
     <message>
-        <source>expire dans %0 seconde(s)</source>
-        <translation>ends in %0 second(s)</translation>
+        <source>expire dans 1 minute</source>
+        <translation>ends in 1 minute</translation>
+    </message>
+    <message>
+        <source>expire dans %0 secondes</source>
+        <translation>ends in %0 seconds</translation>
+    </message>
+    <message>
+        <source>expire dans 1 seconde</source>
+        <translation>ends in 1 second</translation>
     </message>
     <message>
         <source>Souhaitez-vous vraiment retirer cette vidéo de vos favoris ?</source>

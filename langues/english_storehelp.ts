@@ -30,6 +30,10 @@
 <context>
     <name>ZMVPageContact</name>
     <message>
+        <source>Écrivez votre message avant de l&apos;envoyer.</source>
+        <translation>Write your message before sending it.</translation>
+    </message>
+    <message>
         <source>Contacter notre support :</source>
         <translation>Contact our support:</translation>
     </message>

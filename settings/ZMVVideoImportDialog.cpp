@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include "ZMVFileCopier.h"
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -283,8 +284,10 @@ void ZMVVideoImportDialog::copyAllFiles()
     for (ImportPurchase &import : imports) {
         for (int i = 0; i < import.videos.size(); ++i) {
             const QString source = import.videos[i].ZMVPath;
-            if (copyVideo(import.purchase, import.videos[i]))
-                m_copiedSources.insert(source);
+            if (copyVideo(import.purchase, import.videos[i])) {
+                m_copiedSources.insert(QFileInfo(source).canonicalFilePath());
+                m_keptSources.insert(import.videos[i].ZMVPath);
+            }
             else
                 import.failed[i] = true;
             QCoreApplication::processEvents();
@@ -305,7 +308,13 @@ void ZMVVideoImportDialog::removeCopiedSources()
             const QFileInfo file = it.fileInfo();
             if (file.isSymLink())
                 continue;
-            if (m_copiedSources.contains(file.canonicalFilePath()))
+            if (!m_copiedSources.contains(file.canonicalFilePath()))
+                continue;
+            // Never the file a video now lives in, whatever its name here.
+            bool kept = false;
+            for (const QString &path : std::as_const(m_keptSources))
+                kept = kept || ZMVFileCopier::sameFile(path, file.absoluteFilePath());
+            if (!kept)
                 QFile::remove(file.absoluteFilePath());
         }
     }
@@ -327,52 +336,34 @@ bool ZMVVideoImportDialog::copyVideo(ZMVPurchase &purchase, ZMVVideoFile &video)
     if (courseName.isEmpty() || fileName.isEmpty() || !isInside(QDir::cleanPath(target), root)
         || QDir::cleanPath(target) != QDir::cleanPath(courseFolder) + QLatin1Char('/') + fileName)
         return false;
+    const bool folderExisted = QFileInfo(courseFolder).isDir();
     QDir().mkpath(courseFolder);
-    // Never truncate the source itself (video folder picked inside the old store).
-    const QFileInfo existing(target);
-    if (existing.isSymLink()
-        || (existing.exists() && existing.canonicalFilePath() == QFileInfo(video.ZMVPath).canonicalFilePath()))
-        return false;
-
-    QFile destination(target);
-    if (!destination.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (!source.open(QIODevice::ReadOnly)) {
-        destination.close();
-        destination.remove();
-        QDir().rmdir(courseFolder);
-        return false;
+    // The old file already at the destination (reached under another name):
+    // nothing to copy, and it must not be removed as an old copy.
+    if (ZMVFileCopier::sameFile(video.ZMVPath, target)) {
+        copiedBytes += quint64(qMax<qint64>(source.size(), 0));
+        progressStep();
+        video.ZMVPath = target;
+        m_keptSources.insert(target);
+        return true;
     }
 
+    // Written beside the destination and renamed over it once complete and
+    // flushed: neither a file already there nor the source is touched
+    // before, and a failed copy (a full disk) leaves nothing behind.
     const qint64 size = source.size();
     qint64 copied = 0;
-    bool writeError = false;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(4096);
-        if (chunk.isEmpty())
-            break;
-        const qint64 written = destination.write(chunk);
-        if (written > 0) {
-            copied += written;
-            copiedBytes += quint64(written);
-        }
+    const bool done = ZMVFileCopier::copy(video.ZMVPath, target, 3000, [&](qint64 written) {
+        copied += written;
+        copiedBytes += quint64(written);
         progressStep();
-        if (written != chunk.size()) {
-            writeError = true;
-            break;
-        }
-    }
-    source.close();
-    if (!destination.flush())
-        writeError = true;
-    destination.close();
-
-    if (writeError || copied < size || size <= 3000) {
+    });
+    if (!done) {
         if (copied < size)
             copiedBytes += quint64(size - copied);
         progressStep();
-        destination.remove();
-        QDir().rmdir(courseFolder);
+        if (!folderExisted)
+            QDir().rmdir(courseFolder);
         return false;
     }
     video.ZMVPath = target;

@@ -90,4 +90,6 @@ private:
     QString m_currentVideoStore;
     // Canonical paths of the old files whose copy succeeded.
     QSet<QString> m_copiedSources;
+    // Where the copied videos now live: never removed as old copies.
+    QSet<QString> m_keptSources;
 };

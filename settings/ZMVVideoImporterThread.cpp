@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "ZMVDatabase.h"
+#include "ZMVFileCopier.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 
@@ -103,15 +104,15 @@ void ZMVVideoImporterThread::handleCandidate(const QString &path)
 
     if (record) {
         video.ZMVPath = candidate;
-        // The same file reached by another path is already at its destination.
-        const QString existing = QFileInfo(destination).canonicalFilePath();
-        if (copyToVideoFolder && !existing.isEmpty() && existing == QFileInfo(path).canonicalFilePath())
+        // The found file reached under another name (a link, a bind mount, a
+        // disk that ignores letter case) is already at its destination.
+        if (copyToVideoFolder && ZMVFileCopier::sameFile(path, destination))
             video.ZMVPath = destination;
         else if (copyToVideoFolder && candidate != destination && !courseName.isEmpty() && !fileName.isEmpty()) {
             QDir().mkpath(courseFolder);
-            QFile::remove(destination);
-            // A failed copy keeps the found file, which exists.
-            if (QFile::copy(path, destination))
+            // A file already at the destination is replaced only by a complete
+            // copy; a failed copy keeps the found file, which exists.
+            if (ZMVFileCopier::copy(path, destination))
                 video.ZMVPath = destination;
         }
         manager->setVideoPath(course.value(), video);

@@ -175,6 +175,8 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
 
     if (online)
         ui->labelOnline->setText(tr("En ligne"));
+    else
+        ui->labelOnline->setStyleSheet(QStringLiteral("color:#c14278;"));
 
     ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
     manager->setConnected(online);
@@ -665,8 +667,11 @@ void ZMVMainWindow::onChangeConnectionState(bool online)
     if (online) {
         ZMVAsynchronousSender::flush();
         ui->labelOnline->setText(tr("En ligne"));
+        ui->labelOnline->setStyleSheet(QStringLiteral("color:#73ede9;"));
     } else {
+        // Offline stands out from online.
         ui->labelOnline->setText(tr("Hors-ligne"));
+        ui->labelOnline->setStyleSheet(QStringLiteral("color:#c14278;"));
     }
     ZMVPurchaseVideoManager::instance()->setConnected(online);
     refreshCurrentPage();

@@ -49,18 +49,48 @@ QUrl ZMVHomeWebPage::allowedOrigin() const
     return m_origin;
 }
 
+namespace {
+QString siteHost(const QUrl &url)
+{
+    QString host = url.host().toLower();
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    return host;
+}
+
+// A user's click reaches the page a moment after the input event.
+const qint64 UserInputWindowMs = 2000;
+} // namespace
+
 bool ZMVHomeWebPage::isAllowed(const QUrl &url) const
 {
     if (!m_origin.isValid() || m_origin.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
+    const QString originScheme = m_origin.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return false;
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    const int originDefault = m_origin.scheme().toLower() == QLatin1String("https") ? 443 : 80;
-    return scheme == m_origin.scheme().toLower()
-        && url.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0
-        && url.port(defaultPort) == m_origin.port(originDefault);
+    if (originScheme == QLatin1String("https") && scheme != QLatin1String("https"))
+        return false;
+    return !url.host().isEmpty() && siteHost(url) == siteHost(m_origin);
+}
+
+void ZMVHomeWebPage::noteUserInput()
+{
+    m_lastInput.start();
+}
+
+bool ZMVHomeWebPage::userJustActed() const
+{
+    return m_lastInput.isValid() && m_lastInput.elapsed() <= UserInputWindowMs;
+}
+
+void ZMVHomeWebPage::endContentLoad(bool ok)
+{
+    if (m_loading.isEmpty())
+        return;
+    m_loading.clear();
+    emit contentLoadFinished(ok);
 }
 
 bool ZMVHomeWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -69,15 +99,42 @@ bool ZMVHomeWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         ZMVHomeWebPage *opener = m_opener;
         m_opener = nullptr;
         deleteLater();
-        emit opener->linkClicked(url);
+        if (opener->userJustActed())
+            emit opener->linkClicked(url);
         return false;
     }
+    if (!isMainFrame) {
+        // Frames inside the content: only from the store's site.
+        return type != NavigationTypeFormSubmitted && isAllowed(url);
+    }
+
     bool accepted = false;
-    if (type == NavigationTypeLinkClicked && isMainFrame)
-        emit linkClicked(url);
-    else
+    switch (type) {
+    case NavigationTypeTyped:
+    case NavigationTypeReload:
+        // The program's own loads.
         accepted = isAllowed(url);
-    if (!accepted && isMainFrame)
+        break;
+    case NavigationTypeRedirect:
+        // The site moving its page (to https, to or from "www.") while the
+        // content loads; a script changing the address later is no load.
+        accepted = !m_loading.isEmpty() && isAllowed(url);
+        if (accepted)
+            m_loading = url;
+        else
+            // Nothing more comes for this load: it ends here, as a failure.
+            QMetaObject::invokeMethod(this, [this] { endContentLoad(false); }, Qt::QueuedConnection);
+        break;
+    case NavigationTypeLinkClicked:
+        // Scripts navigate as links do: only the user's clicks leave.
+        if (userJustActed())
+            emit linkClicked(url);
+        break;
+    default:
+        // Forms, history, anything else: never inside the view.
+        break;
+    }
+    if (!accepted)
         m_refused = url;
     return accepted;
 }
@@ -96,33 +153,29 @@ void ZMVHomeWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
             m_refused.clear();
         return;
     }
-    // Addresses of other sites or schemes never load here (the engine may
-    // still report them, e.g. a mail link it refused on its own).
-    if (!isAllowed(info.url()))
-        return;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        // Addresses of other sites or schemes never load here (the engine may
+        // still report them, e.g. a mail link it refused on its own).
+        if (!isAllowed(info.url()))
+            return;
         m_loading = info.url();
         emit contentLoadStarted();
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus: {
-        m_loading.clear();
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
                             && info.errorCode() >= 400;
-        emit contentLoadFinished(!httpError);
+        endContentLoad(!httpError);
         break;
     }
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        m_loading.clear();
-        emit contentLoadFinished(false);
+        endContentLoad(false);
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // A load replaced by a newer one ends without a word; a load stopped
         // for good is a failed one.
-        if (info.url() == m_loading) {
-            m_loading.clear();
-            emit contentLoadFinished(false);
-        }
+        if (info.url() == m_loading)
+            endContentLoad(false);
         break;
     }
 }

@@ -3,6 +3,8 @@
 #include "ui_ZMVPageContact.h"
 
 #include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -35,6 +37,17 @@ ZMVPageContact::ZMVPageContact(QWidget *parent, Qt::WindowFlags f)
     setAttribute(Qt::WA_StyledBackground, true);
     ui->title_2->setText(tr("Tel. : ") + serviceSetting(QStringLiteral("supportPhone")).toString());
     connect(ui->button, &QPushButton::clicked, this, &ZMVPageContact::onClickSend);
+
+    // Says why "ENVOYER" sent nothing; goes as soon as the user types.
+    emptyNotice = new QLabel(tr("Écrivez votre message avant de l'envoyer."), ui->widget);
+    emptyNotice->setObjectName(QStringLiteral("emptyNotice"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    emptyNotice->setFont(font);
+    emptyNotice->setStyleSheet(QStringLiteral("color: #c14278;"));
+    emptyNotice->hide();
+    ui->horizontalLayout_3->insertWidget(0, emptyNotice);
+    connect(ui->message, &QPlainTextEdit::textChanged, emptyNotice, &QWidget::hide);
 }
 
 ZMVPageContact::~ZMVPageContact()
@@ -119,8 +132,12 @@ QVariantMap ZMVPageContact::messageFields(const QString &message)
 void ZMVPageContact::onClickSend()
 {
     const QString message = ui->message->toPlainText().trimmed();
-    if (message.isEmpty())
+    if (message.isEmpty()) {
+        emptyNotice->show();
+        ui->message->setFocus();
         return;
+    }
+    emptyNotice->hide();
 
     ZMVAsynchronousSender::enqueue(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerSupport")),
                                    messageFields(message));

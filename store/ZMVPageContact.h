@@ -3,6 +3,8 @@
 #include <QWidget>
 #include "IZMVPage.h"
 
+class QLabel;
+
 namespace Ui {
 class ZMVPageContact;
 }
@@ -43,4 +45,5 @@ private:
 
     Ui::ZMVPageContact *ui;
     QWidget *m_parentPage;
+    QLabel *emptyNotice = nullptr;
 };

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QWebEngineScript>
 #include <QScrollBar>
 #include <QWebEngineView>
 #include <QWheelEvent>
 #include <QtMath>
+#include <utility>
 #include "ZMVHomeWebPage.h"
 #include "ZMVLanguage.h"
 #include "ZMVLoadingFrame.h"
@@ -44,6 +47,12 @@ ZMVPageHome::ZMVPageHome(QWidget *parent, Qt::WindowFlags f)
 
 ZMVPageHome::~ZMVPageHome()
 {
+    // The web page answers its pending script calls as it goes: with the
+    // page already forgotten, they find nothing to size.
+    if (ZMVHomeWebPage *webPage = std::exchange(m_webPage, nullptr)) {
+        webPage->disconnect(this);
+        delete webPage;
+    }
     delete m_noticeUi;
     delete ui;
 }
@@ -124,6 +133,10 @@ bool ZMVPageHome::eventFilter(QObject *object, QEvent *event)
         watchWheel(static_cast<QChildEvent *>(event)->child());
         return false;
     }
+    const QEvent::Type type = event->type();
+    if (m_webPage
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::KeyPress))
+        m_webPage->noteUserInput();
     if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         QScrollBar *bar = ui->scrollArea->verticalScrollBar();
@@ -155,23 +168,56 @@ void ZMVPageHome::onLoadFinished(bool ok)
     connectionPanel->setVisible(!ok);
     ui->webView->setVisible(ok);
     if (ok)
-        fitViewToContents();
+        fitViewToContents(true);
 }
 
 // The content's height settles after the load (pictures, fonts): the view
-// keeps the content's whole height so that the scroll area scrolls it.
+// follows it so that the page's scroll area scrolls the whole content.
 void ZMVPageHome::onContentsSizeChanged()
 {
     if (loadedOk)
-        fitViewToContents();
+        fitViewToContents(false);
 }
 
-// The view takes the scroll area's visible width (the scroll bar's place
-// left out, so no content hides under it) and the content's whole height.
-void ZMVPageHome::fitViewToContents()
+// The view fills the scroll area and is as tall as the content when that is
+// taller (then narrower by the scroll bar). The content's own height is read
+// from the document, not from the engine's contents size, which is never
+// smaller than the view itself: sized after that one, the view could only
+// grow, or flip between two sizes for ever with a re-render each time.
+// `restart`: a new load or a new page size; otherwise a change of the
+// content, of which only a few in quick succession are followed, so that a
+// page whose height follows the view's (vh units) cannot keep it resizing.
+void ZMVPageHome::fitViewToContents(bool restart)
 {
-    const int height = m_webPage ? qMax(qCeil(m_webPage->contentsSize().height()), 1) : 1;
-    const QSize size(ui->scrollArea->viewport()->width(), height);
+    if (!m_webPage)
+        return;
+    // Changes of the content far apart (pictures arriving) are all followed.
+    if (restart || !m_fitClock.isValid() || m_fitClock.elapsed() > 1000)
+        m_fitSteps = 0;
+    if (m_fitSteps >= MaxFitSteps)
+        return;
+    ++m_fitSteps;
+    m_fitClock.start();
+    applyViewHeight(m_contentHeight);
+    static const QString measure = QStringLiteral(
+        "(function() { var b = document.body; if (!b) return 0;"
+        " var r = b.getBoundingClientRect(), s = getComputedStyle(b);"
+        " return Math.ceil(r.bottom + window.scrollY + (parseFloat(s.marginBottom) || 0)); })()");
+    const QPointer<ZMVPageHome> self(this);
+    m_webPage->runJavaScript(measure, QWebEngineScript::ApplicationWorld, [self](const QVariant &value) {
+        if (self && self->m_webPage && self->loadedOk) {
+            self->m_contentHeight = qMax(0, value.toInt());
+            self->applyViewHeight(self->m_contentHeight);
+        }
+    });
+}
+
+void ZMVPageHome::applyViewHeight(int contentHeight)
+{
+    const QRect area = ui->scrollArea->contentsRect();
+    const int height = qMax(area.height(), contentHeight);
+    const int bar = height > area.height() ? ui->scrollArea->verticalScrollBar()->sizeHint().width() : 0;
+    const QSize size(qMax(1, area.width() - bar), qMax(1, height));
     if (ui->webView->minimumSize() != size || ui->webView->maximumSize() != size)
         ui->webView->setFixedSize(size);
 }
@@ -181,7 +227,7 @@ void ZMVPageHome::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     moveErrorConnectionWidget();
     if (loadedOk)
-        fitViewToContents();
+        fitViewToContents(true);
 
     if (width() < inlineThreshold && wideTemplate) {
         if (isOnline())

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 #include "IZMVPage.h"
@@ -51,7 +52,8 @@ private:
     void loadContent(bool wide);
     static bool isOnline();
     void watchWheel(QObject *object);
-    void fitViewToContents();
+    void fitViewToContents(bool restart);
+    void applyViewHeight(int contentHeight);
 
     Ui::ZMVPageHome *ui;
     Ui::UIConnection *m_noticeUi;
@@ -62,4 +64,8 @@ private:
     bool wideTemplate = true;
     int inlineThreshold = 0;
     ZMVHomeWebPage *m_webPage = nullptr;
+    int m_contentHeight = 0;   // the document's own height, last measured
+    int m_fitSteps = 0;        // content-driven fits in quick succession
+    QElapsedTimer m_fitClock;
+    static constexpr int MaxFitSteps = 8;
 };

@@ -164,15 +164,25 @@ void ZMVPageSearch::onSuccessRequest(QString data)
         showNoResult();
         return;
     }
-    if (pageCache.isEmpty()) {
-        pageCache.insert(currentOffset, results);
-        currentSearch->itemCount = int(qMin<quint64>(quint64(currentSearch->libraryResults.size()) + total, INT_MAX));
-        paginationBar->setItemCount(currentSearch->itemCount);
-        paginationBar->refresh(0);
+    pageCache.insert(currentOffset, results);
+    if (currentSearch->counted) {
+        showResults();
         return;
     }
-    pageCache.insert(currentOffset, results);
-    showResults();
+    // First reply of this search: it sets the bar up. A total that disagrees
+    // with the results received (0, not a number, more than a short page
+    // holds) gives way to what was received.
+    const quint64 received = quint64(currentOffset) + quint64(results.size());
+    if (results.size() < paginationBar->itemsPerPage() || total < received)
+        total = received;
+    currentSearch->counted = true;
+    currentSearch->storeTotal = int(qMin<quint64>(total, INT_MAX - currentSearch->libraryResults.size()));
+    currentSearch->itemCount = int(currentSearch->libraryResults.size()) + currentSearch->storeTotal;
+    paginationBar->setItemCount(currentSearch->itemCount);
+    paginationBar->refresh(0);
+    // The bar asks for its first page; should it not, the search still ends.
+    if (!request && !ui->animatedWidget->isEnabled())
+        showResults();
 }
 
 void ZMVPageSearch::changePage(int first, int last)
@@ -183,7 +193,11 @@ void ZMVPageSearch::changePage(int first, int last)
     const int perPage = paginationBar->itemsPerPage();
     const int pageEnd = last + 1 - int(currentSearch->libraryResults.size());
     const int offset = qMax(0, pageEnd - perPage);
-    if (pageEnd >= 0 && pageCache[offset].size() < perPage) {
+    // A cached page is complete when it is full or reaches the store's last result.
+    const auto cached = pageCache.constFind(offset);
+    const bool complete = cached != pageCache.constEnd()
+        && (cached->size() >= perPage || offset + cached->size() >= currentSearch->storeTotal);
+    if (pageEnd >= 0 && !complete) {
         requestResults(offset, perPage);
         return;
     }
@@ -229,7 +243,7 @@ void ZMVPageSearch::showResults()
             continue;
         auto *row = new ZMVSearchItem(this, this, course);
         row->setupServerResult();
-        if (purchases.contains(qint32(course.id)))
+        if (purchases.contains(qint32(course.id)) || boughtHere.contains(course.id))
             row->setPurchased();
         ui->serverResults->addWidget(row);
         ++rows;
@@ -279,6 +293,7 @@ void ZMVPageSearch::buy(ZMVMivo course)
 
 void ZMVPageSearch::showConnectionDialog()
 {
+    ZMVPageTops::RowGuard guard;
     if (!connectionDialog) {
         connectionDialog = new ZMVDialog(this, Qt::Dialog | Qt::FramelessWindowHint);
         connectionDialog->setBackgroundWidget(ZMVPageTops::mainWindow(this));
@@ -292,7 +307,8 @@ void ZMVPageSearch::showConnectionDialog()
 
 void ZMVPageSearch::onPurchased(ZMVMivo course)
 {
-    Q_UNUSED(course);
+    // The bought course shows as bought at once, on the page the user is on.
+    boughtHere.insert(course.id);
     pageCache.clear();
     paginationBar->setCurrentPage(paginationBar->currentPage());
 }

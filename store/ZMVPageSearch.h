@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include "IZMVPage.h"
 #include "ZMVPurchase.h"
@@ -27,6 +28,9 @@ public:
         int itemCount = 0;
         QList<ZMVMivo> lastServerResults;
         QList<ZMVMivo> libraryResults;
+        // The store's number of matches, once the first reply has set the bar up.
+        int storeTotal = 0;
+        bool counted = false;
     };
 
     explicit ZMVPageSearch(QWidget *parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
@@ -80,4 +84,6 @@ private:
     QPointer<ZMVPurchaser> purchaser;
     QPointer<ZMVPreviewPlayer> previewPlayer;
     QPointer<ZMVDialog> connectionDialog;
+    // Courses bought from this page, shown as bought before the library lists them.
+    QSet<quint32> boughtHere;
 };

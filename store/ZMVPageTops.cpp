@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QSqlQuery>
 #include <QUrl>
+#include <utility>
 
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
@@ -33,6 +34,37 @@ ZMVPageTops::~ZMVPageTops()
     delete previewPlayer.data();
 }
 
+namespace {
+int rowGuards = 0;
+QList<QPointer<QWidget>> &heldRows()
+{
+    static QList<QPointer<QWidget>> rows;
+    return rows;
+}
+} // namespace
+
+ZMVPageTops::RowGuard::RowGuard()
+{
+    ++rowGuards;
+}
+
+ZMVPageTops::RowGuard::~RowGuard()
+{
+    if (--rowGuards > 0)
+        return;
+    // Deferred from the loop that runs the handler: the rows go once it
+    // has returned.
+    const QList<QPointer<QWidget>> rows = std::exchange(heldRows(), {});
+    for (const QPointer<QWidget> &row : rows)
+        if (row)
+            row->deleteLater();
+}
+
+int ZMVPageTops::heldRowCount()
+{
+    return int(heldRows().size());
+}
+
 void ZMVPageTops::clearLayout(QLayout *layout)
 {
     if (!layout)
@@ -41,7 +73,12 @@ void ZMVPageTops::clearLayout(QLayout *layout)
         QLayoutItem *item = layout->takeAt(0);
         if (QWidget *widget = item->widget()) {
             widget->hide();
-            widget->deleteLater();
+            // A deferred deletion asked for inside a popup's loop would run
+            // in that loop, under the handler that opened the popup.
+            if (rowGuards > 0)
+                heldRows().append(widget);
+            else
+                widget->deleteLater();
         }
         delete item;
     }

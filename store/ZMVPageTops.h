@@ -25,8 +25,24 @@ public:
     ~ZMVPageTops() override;
 
     // Empties a row layout; the row widgets are deleted once the event that
-    // started the rebuild (a click on one of them) has been handled.
+    // started the rebuild (a click on one of them) has been handled. While a
+    // row's popup is open (RowGuard), the rows taken out are only hidden and
+    // kept until the last popup has closed.
     static void clearLayout(QLayout *layout);
+
+    // Held by a row's handler around the popup it runs: a page rebuilt
+    // meanwhile (a synchronisation, a purchase) keeps the old rows alive, so
+    // the handler may go on with its row once the popup has closed.
+    class RowGuard
+    {
+    public:
+        RowGuard();
+        ~RowGuard();
+        RowGuard(const RowGuard &) = delete;
+        RowGuard &operator=(const RowGuard &) = delete;
+    };
+    // Rows kept for an open popup (for tests).
+    static int heldRowCount();
     // The program's main window, or the given widget's window when none exists.
     static QWidget *mainWindow(QWidget *fallback);
     // Opens an address in the desktop's browser when it is an http or https link.

@@ -57,6 +57,9 @@ QString ZMVPurchaser::creditsLeftText(qint64 left)
 
 void ZMVPurchaser::buy(ZMVMivo mivo)
 {
+    // The row that started the purchase outlives a rebuild of its page
+    // while the popup is open (a synchronisation, this purchase itself).
+    ZMVPageTops::RowGuard guard;
     if (ZMVPageTops::isOnline()) {
         showPane(Busy);
         dialog->setCloseButtonStyle(2);
@@ -142,14 +145,40 @@ void ZMVPurchaser::onGetCreditsFailed(QNetworkReply::NetworkError error, QString
     showError(tr("Une erreur réseau est survenue, veuillez réessayer ultérieurement."));
 }
 
+ZMVPurchaser::PurchaseReply ZMVPurchaser::readPurchaseReply(const QString &text, QString *message)
+{
+    ZMVJsonParser parser;
+    parser.parse(text);
+    const QVariantMap &reply = parser.result();
+    if (reply.contains(QStringLiteral("error"))) {
+        if (message)
+            *message = reply.value(QStringLiteral("error_mssg")).toString();
+        return Refused;
+    }
+    // Only the service's own answer says the course is bought: a JSON object
+    // that reports success, or (without a status) carries the new balance.
+    // A page of a proxy or of a maintenance says nothing of the kind.
+    const QVariant status = reply.value(QStringLiteral("status"));
+    if (status.isValid())
+        return status.toString() == QLatin1String("OK") ? Bought : Invalid;
+    bool number = false;
+    reply.value(QStringLiteral("user_credits")).toString().toLongLong(&number);
+    return number ? Bought : Invalid;
+}
+
 void ZMVPurchaser::onPurchaseSucceed(QString text)
 {
     loadingFrame->stop();
-    ZMVJsonParser parser;
-    parser.parse(text);
-    if (parser.result().contains(QStringLiteral("error"))) {
-        showError(parser.value(QStringLiteral("error_mssg")).toString());
+    QString message;
+    switch (readPurchaseReply(text, &message)) {
+    case Refused:
+        showError(message);
         return;
+    case Invalid:
+        showError(tr("Une erreur réseau est survenue, veuillez réessayer ultérieurement."));
+        return;
+    case Bought:
+        break;
     }
     ZMVPurchaseVideoManager::instance()->startUpdate();
     showPane(Purchased);

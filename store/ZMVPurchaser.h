@@ -28,6 +28,11 @@ public:
     // "%0 crédits", "1 crédit" or "0 crédit" for the credits left.
     static QString creditsLeftText(qint64 left);
 
+    // What a 200 reply to a purchase says: bought, refused by the store (with
+    // its message), or not an answer of the store at all.
+    enum PurchaseReply { Bought, Refused, Invalid };
+    static PurchaseReply readPurchaseReply(const QString &text, QString *message = nullptr);
+
 signals:
     void purchased(ZMVMivo course);
     void gotoPageDownloads();

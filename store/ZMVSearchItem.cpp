@@ -1,4 +1,5 @@
 #include "ZMVSearchItem.h"
+#include "ZMVTopItem.h"
 
 #include <QPushButton>
 
@@ -22,14 +23,8 @@ ZMVSearchItem::ZMVSearchItem(ZMVPageSearch *owner, QWidget *parent, ZMVMivo mivo
     thumbnail->setIconSize(thumbnail->size());
     thumbnail->setUrl(course.thumbnail);
     ui->previous_price->setVisible(course.previousPrice != 0 && course.previousPrice != course.price);
-    ui->previous_price->setText(course.previousPrice == 1 ? tr("1 crédit")
-                                                          : QString::number(course.previousPrice) + QStringLiteral(" crédits"));
-    if (course.price == 0)
-        ui->credits->setText(tr("Gratuit"));
-    else if (course.price == 1)
-        ui->credits->setText(tr("1 crédit"));
-    else
-        ui->credits->setText(QString::number(course.price) + QStringLiteral(" crédits"));
+    ui->previous_price->setText(ZMVTopItem::priceText(course.previousPrice));
+    ui->credits->setText(ZMVTopItem::priceText(course.price));
     ui->title->setText(course.title);
     ui->softwares->setText(course.softwares);
     ui->purchased->hide();

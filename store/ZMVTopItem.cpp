@@ -42,8 +42,7 @@ ZMVTopItem::ZMVTopItem(ZMVMivo mivo, ZMVPageTops *owner, QWidget *parent)
     setFixedHeight(71);
     ui->purchased->hide();
     ui->previous_price->setVisible(course.previousPrice != 0 && course.previousPrice != course.price);
-    ui->previous_price->setText(course.previousPrice == 1 ? tr("1 crédit")
-                                                          : QString::number(course.previousPrice) + QLatin1Char(' ') + tr("crédits"));
+    ui->previous_price->setText(priceText(course.previousPrice));
     ui->credits->setText(priceText(course.price));
     ui->title->setCursor(Qt::PointingHandCursor);
     connect(ui->play, &QPushButton::clicked, this, &ZMVTopItem::playPreview);
@@ -203,11 +202,17 @@ QString ZMVTopItem::countdownText(qint64 remaining)
         return fill(tr("%0 jours restants"), remaining / 86400);
     if (remaining >= 43200)
         return tr("1 jour restant");
+    if (remaining >= 7200)
+        return fill(tr("%0 heures restantes"), remaining / 3600);
     if (remaining >= 3600)
-        return fill(tr("%0 heure restantes"), remaining / 3600);
-    if (remaining >= 61)
+        return tr("1 heure restante");
+    if (remaining >= 120)
         return fill(tr("expire dans %0 minutes"), remaining / 60);
-    return fill(tr("expire dans %0 seconde(s)"), remaining);
+    if (remaining >= 61)
+        return tr("expire dans 1 minute");
+    if (remaining >= 2)
+        return fill(tr("expire dans %0 secondes"), remaining);
+    return tr("expire dans 1 seconde");
 }
 
 void ZMVTopItem::updateCountdown()
@@ -246,6 +251,9 @@ void ZMVTopItem::onClickTitle()
 
 void ZMVTopItem::onClickRemove()
 {
+    // The page may be rebuilt while the question is open: this row stays
+    // valid until the handler is done.
+    ZMVPageTops::RowGuard guard;
     ZMVDialog dialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     auto *content = new QWidget;
     Ui::UIDeleteVideoDialog form;

@@ -359,10 +359,16 @@ private slots:
         page.show();
         auto *box = page.findChild<QPlainTextEdit *>("message");
         box->setPlainText(text);
+        QWidget *notice = page.findChild<QWidget *>("emptyNotice");
+        QVERIFY(notice && notice->isHidden());
         QVERIFY(!send(&page));
         QCOMPARE(box->toPlainText(), text);
         QCOMPARE(queuedRows(), 0);
         QVERIFY(store.receivedRequests("playerSupport").isEmpty());
+        // The page says why nothing was sent, until the user types.
+        QVERIFY(notice->isVisible());
+        box->insertPlainText("B");
+        QVERIFY(notice->isHidden());
     }
 
     void contactOfflineKeepsTheMessageQueued()

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollArea>
+#include <QSettings>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "LocalStoreProcess.h"
+#include "MiniHttpServer.h"
 #include "ZMVHomeWebPage.h"
 #include "ZMVLanguage.h"
 #include "ZMVLoadingFrame.h"
@@ -230,6 +232,131 @@ private slots:
             QCOMPARE(browser.first().scheme(), QString("http"));
         }
         // Nothing opened inside the view, nothing was fetched, the content stays.
+        QCOMPARE(loads.count(), 0);
+        QCOMPARE(store.receivedRequests().size(), 0);
+        QCOMPARE(web(page.get())->url().path(), QString("/fr/desktop/home"));
+        QVERIFY(!view(page.get())->isHidden());
+        QVERIFY(notice(page.get())->isHidden());
+        QVERIFY(page->findChild<ZMVLoadingFrame *>()->isHidden());
+    }
+
+    void sameSiteAddresses_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same page") << "http://store.test/fr" << "http://store.test/fr/desktop/home" << true;
+        QTest::newRow("other port") << "http://store.test:8780" << "http://store.test:9000/x" << true;
+        QTest::newRow("up to https") << "http://store.test" << "https://store.test/x" << true;
+        QTest::newRow("to www") << "http://store.test" << "https://www.store.test/x" << true;
+        QTest::newRow("from www") << "http://www.store.test" << "http://store.test/x" << true;
+        QTest::newRow("letter case") << "http://store.test" << "http://STORE.test/x" << true;
+        QTest::newRow("down to http") << "https://store.test" << "http://store.test/x" << false;
+        QTest::newRow("other host") << "http://store.test" << "http://other.test/x" << false;
+        QTest::newRow("host as a prefix") << "http://store.test" << "http://store.test.other.test/x" << false;
+        QTest::newRow("subdomain") << "http://store.test" << "http://cdn.store.test/x" << false;
+        QTest::newRow("other scheme") << "http://store.test" << "ftp://store.test/x" << false;
+    }
+    void sameSiteAddresses()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        ZMVHomeWebPage page;
+        page.setAllowedOrigin(QUrl(origin));
+        QCOMPARE(page.isAllowed(QUrl(address)), allowed);
+    }
+
+    // The store's site moving its home page: to another address of the same
+    // site it is followed; out of the site the load ends as a failure (the
+    // notice shows, the indicator stops) and the next display tries again.
+    void redirectsOfTheSite_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same site, other port") << "127.0.0.1" << true;
+        QTest::newRow("another site") << "localhost" << false;
+    }
+    void redirectsOfTheSite()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, followed);
+        MiniHttpServer site;
+        QVERIFY(site.start());
+        const QByteArray target =
+            QString("http://%1:%2/fr/desktop/home?lang=fr_FR").arg(host).arg(store.port()).toUtf8();
+        site.setResponse("/fr/desktop/home", MiniHttpResponse::redirect(302, target));
+        {
+            QSettings settings(settingsFilePath(), QSettings::IniFormat);
+            settings.setValue("service/siteFr", site.url("/fr"));
+        }
+        reloadLanguageTable();
+        const auto restore = qScopeGuard([&] {
+            store.writeClientSettings();
+            reloadLanguageTable();
+        });
+
+        ZMVPageHome page(nullptr);
+        page.resize(1018, 703);
+        QSignalSpy finished(web(&page), &ZMVHomeWebPage::contentLoadFinished);
+        page.show();
+        QVERIFY(finished.wait(kLoadTimeout));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), followed);
+        QVERIFY(page.findChild<ZMVLoadingFrame *>()->isHidden());
+        QCOMPARE(site.requestCount(), 1);
+        QCOMPARE(homeRequests().size(), followed ? 1 : 0);
+        QCOMPARE(notice(&page)->isHidden(), followed);
+        QCOMPARE(view(&page)->isHidden(), !followed);
+        if (followed) {
+            QCOMPARE(web(&page)->url().port(), int(store.port()));
+            return;
+        }
+        page.refresh();
+        QVERIFY(finished.wait(kLoadTimeout));
+        QCOMPARE(site.requestCount(), 2);
+        QVERIFY(browser.isEmpty());
+    }
+
+    // Without a click of the user nothing leaves the view, and nothing but the
+    // program's own loads opens inside it: neither a script changing the
+    // address nor a form sent from the page.
+    void onlyTheUserLeavesTheView_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("click");
+        QTest::newRow("script to another site") << "" << "location.href = 'http://127.0.0.1:9/script'" << "";
+        QTest::newRow("script within the site") << "" << "location.href = '/fr/mivo/103.html'" << "";
+        QTest::newRow("script replacing the page") << "" << "location.replace('/fr/credits.html')" << "";
+        QTest::newRow("script opening a window") << "" << "window.open('http://127.0.0.1:9/window')" << "";
+        QTest::newRow("form sent by a script")
+            << "<form id=f method=post action='/fr/desktop/home'><input name=q value=1></form>"
+            << "document.getElementById('f').submit()" << "";
+        QTest::newRow("form sent by the user")
+            << "<form method=post action='/fr/desktop/home'><input name=q value=1>"
+               "<button id=b type=submit>send</button></form>"
+            << "" << "#b";
+    }
+    void onlyTheUserLeavesTheView()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, script);
+        QFETCH(QString, click);
+        std::unique_ptr<ZMVPageHome> page(loadedPage());
+        QVERIFY(page);
+        QSignalSpy loads(web(page.get()), &ZMVHomeWebPage::contentLoadStarted);
+        if (!html.isEmpty())
+            runScript(page.get(), QString("document.body.insertAdjacentHTML('afterbegin', \"%1\")").arg(html));
+        QVERIFY(store.clearReceivedRequests());
+        if (!click.isEmpty()) {
+            QVERIFY(inputReady(page.get()));
+            QVERIFY(clickLink(page.get(), click));
+        } else {
+            runScript(page.get(), script);
+        }
+        QTest::qWait(500);
+        QVERIFY2(browser.isEmpty(), qPrintable(browser.isEmpty() ? QString() : browser.first().toString()));
         QCOMPARE(loads.count(), 0);
         QCOMPARE(store.receivedRequests().size(), 0);
         QCOMPARE(web(page.get())->url().path(), QString("/fr/desktop/home"));

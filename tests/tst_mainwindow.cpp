@@ -119,6 +119,13 @@ private slots:
         QVERIFY(!button("buttonLeft")->isEnabled());
         QVERIFY(!button("buttonRight")->isEnabled());
         QCOMPARE(child<QLabel>("labelOnline")->text(), QString("Hors-ligne"));
+        // Offline reads in a colour of its own.
+        const QString offlineStyle = child<QLabel>("labelOnline")->styleSheet();
+        QMetaObject::invokeMethod(w, "onChangeConnectionState", Q_ARG(bool, true));
+        QCOMPARE(child<QLabel>("labelOnline")->text(), QString("En ligne"));
+        QVERIFY(child<QLabel>("labelOnline")->styleSheet() != offlineStyle);
+        QMetaObject::invokeMethod(w, "onChangeConnectionState", Q_ARG(bool, false));
+        QCOMPARE(child<QLabel>("labelOnline")->styleSheet(), offlineStyle);
     }
 
     void historyBranches()

@@ -3,7 +3,9 @@
 #include <QtTest/QtTest>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -85,6 +87,30 @@ class TestStore : public QObject
     }
 
     qint64 demoCredits() { return store.account(LocalStoreProcess::kDemoLogin).value("credits").toInteger(); }
+
+    // Deletes what was given to deferred deletion from the current event loop,
+    // as a popup's loop would before returning to its caller.
+    static void runDeferredDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    static QWidget *popupChild(const char *name)
+    {
+        QWidget *popup = QApplication::activeModalWidget();
+        return popup ? popup->findChild<QWidget *>(name) : nullptr;
+    }
+
+    // A store reply to one search: `count` results (ids from 101) and the given total.
+    static QByteArray searchReply(int count, const QJsonValue &total)
+    {
+        QJsonArray results;
+        for (int i = 0; i < count; ++i)
+            results.append(QJsonObject{{"id", 101 + i}, {"title", QString("cours %1").arg(i)}, {"price", 3}});
+        return QJsonDocument(QJsonObject{{"mivo", QJsonObject{{"results", results}, {"total", total}}}})
+            .toJson(QJsonDocument::Compact);
+    }
 
     static ZMVMivo course(quint32 id, quint32 price)
     {
@@ -202,10 +228,14 @@ private slots:
         QTest::newRow("2 days") << qint64(172800) << "2 jours restants";
         QTest::newRow("just under 2 days") << qint64(172799) << "1 jour restant";
         QTest::newRow("half a day") << qint64(43200) << "1 jour restant";
-        QTest::newRow("under half a day") << qint64(43199) << "11 heure restantes";
+        QTest::newRow("under half a day") << qint64(43199) << "11 heures restantes";
+        QTest::newRow("two hours") << qint64(7200) << "2 heures restantes";
+        QTest::newRow("one hour") << qint64(7199) << "1 heure restante";
         QTest::newRow("under an hour") << qint64(3599) << "expire dans 59 minutes";
-        QTest::newRow("61 s") << qint64(61) << "expire dans 1 minutes";
-        QTest::newRow("60 s") << qint64(60) << "expire dans 60 seconde(s)";
+        QTest::newRow("two minutes") << qint64(120) << "expire dans 2 minutes";
+        QTest::newRow("61 s") << qint64(61) << "expire dans 1 minute";
+        QTest::newRow("60 s") << qint64(60) << "expire dans 60 secondes";
+        QTest::newRow("1 s") << qint64(1) << "expire dans 1 seconde";
     }
 
     void countdownText()
@@ -528,6 +558,223 @@ private slots:
         for (const QJsonValue &r : store.receivedRequests("playerBuy"))
             QVERIFY(!r.toObject().value("query").toObject().contains("mivo_id"));
         QCOMPARE(demoCredits(), 3);
+    }
+
+
+    // A favourite's row stays valid while its question is open, even when the
+    // page is rebuilt meanwhile (a synchronisation refreshes the page), and
+    // the removal still goes through.
+    void favouriteRemovalSurvivesARebuild()
+    {
+        QVERIFY(store.reset());
+        ZMVPageFavoris page(&host);
+        page.show();
+        page.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(rows(page.form()->results).size(), 10, 5000);
+        QPointer<ZMVTopItem> row = rows(page.form()->results).at(2);
+        const quint32 id = row->mivo().id;
+        store.clearReceivedRequests();
+
+        bool aliveAfterRebuild = false;
+        int held = 0;
+        when([] { return popupChild("buttonTrash") != nullptr; },
+             [&] {
+                 page.refresh();
+                 QTRY_VERIFY_WITH_TIMEOUT(!rows(page.form()->results).contains(row.data()), 5000);
+                 runDeferredDeletes();
+                 aliveAfterRebuild = !row.isNull();
+                 held = ZMVPageTops::heldRowCount();
+                 qobject_cast<QPushButton *>(popupChild("buttonTrash"))->click();
+             });
+        row->findChild<QPushButton *>("remove")->click();
+        QVERIFY(aliveAfterRebuild);
+        QVERIFY(held > 0);
+        QCOMPARE(page.courses().size(), 10);
+        for (const ZMVMivo &mivo : page.courses())
+            QVERIFY(mivo.id != id);
+        QTRY_COMPARE_WITH_TIMEOUT(requestCount("playerFave"), 1, 5000);
+        // The rows kept for the popup go once the click has been handled.
+        QCOMPARE(ZMVPageTops::heldRowCount(), 0);
+        runDeferredDeletes();
+        QVERIFY(row.isNull());
+        QCOMPARE(rows(page.form()->results).size(), 10);
+    }
+
+    // The row that started a purchase outlives the rebuilds that happen under
+    // its popup (a synchronisation, the purchase itself), and the bought
+    // course shows as bought at once.
+    void purchaseFromARowSurvivesRebuilds()
+    {
+        QVERIFY(store.reset());
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 100));
+        ZMVPageNews page(&host);
+        page.show();
+        page.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(rows(page.form()->results).size() >= 3, 5000);
+        const QMap<qint32, ZMVPurchase> owned = manager()->purchases();
+        QPointer<ZMVTopItem> row;
+        for (ZMVTopItem *candidate : rows(page.form()->results))
+            if (!row && !owned.contains(qint32(candidate->mivo().id)) && candidate->mivo().price <= 100
+                && !candidate->form()->download->isHidden())
+                row = candidate;
+        QVERIFY(row);
+        const quint32 id = row->mivo().id;
+
+        bool aliveUnderConfirmation = false;
+        bool aliveAfterPurchase = false;
+        when([] { return popupChild("confirmation") && popupChild("confirmation")->isVisible(); },
+             [&] {
+                 page.display();
+                 runDeferredDeletes();
+                 aliveUnderConfirmation = !row.isNull();
+                 qobject_cast<QPushButton *>(popupChild("button_confirm"))->click();
+                 when([] { return popupChild("purchased") && popupChild("purchased")->isVisible(); },
+                      [&] {
+                          runDeferredDeletes();
+                          aliveAfterPurchase = !row.isNull();
+                          qobject_cast<QPushButton *>(popupChild("button_close"))->click();
+                      });
+             });
+        row->form()->download->click();
+        QVERIFY(aliveUnderConfirmation);
+        QVERIFY(aliveAfterPurchase);
+        runDeferredDeletes();
+        QVERIFY(row.isNull());
+        bool shownBought = false;
+        for (ZMVTopItem *fresh : rows(page.form()->results))
+            if (fresh->mivo().id == id)
+                shownBought = !fresh->form()->purchased->isHidden() && fresh->form()->download->isHidden();
+        QVERIFY(shownBought);
+    }
+
+    // Only the store's own answer buys: anything else is an error and nothing is bought.
+    void purchaseReply_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bought") << R"({"status":"OK","mivo_id":103,"price":8,"user_credits":2})"
+                                << int(ZMVPurchaser::Bought) << "";
+        QTest::newRow("balance only") << R"({"user_credits":"2"})" << int(ZMVPurchaser::Bought) << "";
+        QTest::newRow("refused") << R"({"status":"ERROR","error":"owned","error_mssg":"Déjà"})"
+                                 << int(ZMVPurchaser::Refused) << "Déjà";
+        QTest::newRow("error wins over OK") << R"({"status":"OK","error":"x","error_mssg":"Non"})"
+                                            << int(ZMVPurchaser::Refused) << "Non";
+        QTest::newRow("maintenance page") << "<html><body>Maintenance</body></html>" << int(ZMVPurchaser::Invalid)
+                                          << "";
+        QTest::newRow("empty") << "" << int(ZMVPurchaser::Invalid) << "";
+        QTest::newRow("empty object") << "{}" << int(ZMVPurchaser::Invalid) << "";
+        QTest::newRow("a list") << R"([{"status":"OK"}])" << int(ZMVPurchaser::Invalid) << "";
+        QTest::newRow("other status") << R"({"status":"PENDING","user_credits":2})" << int(ZMVPurchaser::Invalid)
+                                      << "";
+        QTest::newRow("balance not a number") << R"({"user_credits":"beaucoup"})" << int(ZMVPurchaser::Invalid)
+                                              << "";
+    }
+
+    void purchaseReply()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, verdict);
+        QFETCH(QString, message);
+        QString text;
+        // Replies reach the purchaser one character per received byte.
+        QCOMPARE(int(ZMVPurchaser::readPurchaseReply(QString::fromLatin1(reply.toUtf8()), &text)), verdict);
+        QCOMPARE(text, message);
+    }
+
+    // A proxy's or a maintenance page answering 200 is not a purchase.
+    void purchaseAnsweredByAnotherPage()
+    {
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 10));
+        ZMVPurchaser purchaser(&host);
+        QSignalSpy bought(&purchaser, &ZMVPurchaser::purchased);
+        QString error;
+        when([&] { return purchaser.popup()->findChild<QWidget *>("confirmation")->isVisible(); },
+             [&] {
+                 QVERIFY(store.forceStatus("playerBuy", 200, 1, "<html><body>Maintenance</body></html>"));
+                 purchaser.popup()->findChild<QPushButton *>("button_confirm")->click();
+                 when([&] { return purchaser.popup()->findChild<QWidget *>("error")->isVisible(); },
+                      [&] {
+                          error = purchaser.popup()->findChild<QLabel *>("label_error")->text();
+                          purchaser.popup()->close();
+                      });
+             });
+        purchaser.buy(course(103, 8));
+        QCOMPARE(error, QString("Une erreur réseau est survenue, veuillez réessayer ultérieurement."));
+        QVERIFY(bought.isEmpty());
+        QVERIFY(!purchaser.popup()->findChild<QWidget *>("purchased")->isVisible());
+    }
+
+    // The pages come from the results received when the reply's total
+    // disagrees with them, and the search always ends; one request per search.
+    void searchWithAnInconsistentTotal_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QJsonValue>("total");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("total 0") << 3 << QJsonValue(0) << 1;
+        QTest::newRow("total not a number") << 4 << QJsonValue("beaucoup") << 1;
+        QTest::newRow("total missing its results") << 3 << QJsonValue(25) << 1;
+        QTest::newRow("total below a full page") << 10 << QJsonValue(2) << 1;
+        QTest::newRow("consistent short list") << 5 << QJsonValue(5) << 1;
+    }
+
+    void searchWithAnInconsistentTotal()
+    {
+        QFETCH(int, count);
+        QFETCH(QJsonValue, total);
+        QFETCH(int, pages);
+        QVERIFY(store.forceStatus("playerSearch", 200, 1, searchReply(count, total)));
+        store.clearReceivedRequests();
+        ZMVPageSearch page(&host);
+        page.show();
+        page.newSearch(QStringLiteral("zzz introuvable"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->animatedWidget->isEnabled(), 5000);
+        QCOMPARE(page.form()->serverResults->count(), count);
+        QCOMPARE(page.pagination()->pageCount(), pages);
+        QVERIFY(page.form()->animatedWidget->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(requestCount("playerSearch"), 1);
+    }
+
+    // After a purchase from the search page, the user stays on the same page
+    // and the course shows as bought at once.
+    void purchaseFromSearchKeepsThePage()
+    {
+        QVERIFY(store.reset());
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 500));
+        ZMVPageSearch page(&host);
+        page.show();
+        page.newSearch(QStringLiteral("e"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.form()->serverResults->count(), 10, 5000);
+        page.pagination()->setCurrentPage(1);
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->animatedWidget->isEnabled() && page.offset() == 10, 5000);
+        const QMap<qint32, ZMVPurchase> owned = manager()->purchases();
+        ZMVSearchItem *row = nullptr;
+        for (int i = 0; i < page.form()->serverResults->count() && !row; ++i) {
+            auto *candidate = qobject_cast<ZMVSearchItem *>(page.form()->serverResults->itemAt(i)->widget());
+            if (candidate && !candidate->form()->download->isHidden() && !owned.contains(qint32(candidate->mivo().id)))
+                row = candidate;
+        }
+        QVERIFY(row);
+        const quint32 id = row->mivo().id;
+        when([] { return popupChild("confirmation") && popupChild("confirmation")->isVisible(); },
+             [&] {
+                 qobject_cast<QPushButton *>(popupChild("button_confirm"))->click();
+                 when([] { return popupChild("purchased") && popupChild("purchased")->isVisible(); },
+                      [&] { qobject_cast<QPushButton *>(popupChild("button_close"))->click(); });
+             });
+        row->form()->download->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->animatedWidget->isEnabled(), 5000);
+        QCOMPARE(page.pagination()->currentPage(), 1);
+        QCOMPARE(page.offset(), 10);
+        bool shownBought = false;
+        for (int i = 0; i < page.form()->serverResults->count(); ++i) {
+            auto *fresh = qobject_cast<ZMVSearchItem *>(page.form()->serverResults->itemAt(i)->widget());
+            if (fresh && fresh->mivo().id == id)
+                shownBought = !fresh->form()->purchased->isHidden() && fresh->form()->download->isHidden();
+        }
+        QVERIFY(shownBought);
     }
 
     void cleanupTestCase()

@@ -9,6 +9,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "FileSizeLimit.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "ZMVDatabase.h"
@@ -27,6 +32,18 @@ void exec(const QString &sql, const QVariantList &values = {})
 }
 
 const QString User = QStringLiteral("FinderUser");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inode(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes = QByteArray(100, 'z'))
 {
@@ -59,6 +76,10 @@ private slots:
     void recordsCopiedOrInPlace_data();
     void recordsCopiedOrInPlace();
     void fileReachedThroughALinkIsNotLost();
+    void fileReachedUnderTwoNamesIsNotLost_data();
+    void fileReachedUnderTwoNamesIsNotLost();
+    void differentFileAtTheDestination_data();
+    void differentFileAtTheDestination();
     void walkOrderAndUnknownFiles();
     void cancelStopsAfterTheCurrentEntry();
     void dialogRunsOneSearch();
@@ -83,6 +104,7 @@ void TestVideoFinder::init()
         if (QFileInfo(link).isSymLink())
             QFile::remove(link);
     }
+    ::umount2(QFile::encodeName(root() + "/mounted").constData(), MNT_DETACH);
     QDir(root()).removeRecursively();
     QDir(videos()).removeRecursively();
     QDir().mkpath(root());
@@ -101,6 +123,7 @@ void TestVideoFinder::init()
 
 void TestVideoFinder::cleanupTestCase()
 {
+    ::umount2(QFile::encodeName(root() + "/mounted").constData(), MNT_DETACH);
     ZMVPurchaseVideoManager::destroyInstance();
 }
 
@@ -233,6 +256,79 @@ void TestVideoFinder::fileReachedThroughALinkIsNotLost()
     QFile file(real);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("only-copy"));
+}
+
+void TestVideoFinder::fileReachedUnderTwoNamesIsNotLost_data()
+{
+    QTest::addColumn<bool>("bindMount");
+    QTest::newRow("second name of the file (hard link)") << false;
+    QTest::newRow("video folder mounted a second time") << true;
+}
+
+void TestVideoFinder::fileReachedUnderTwoNamesIsNotLost()
+{
+    // The search finds the very file that lies at its destination, under a
+    // name that no path comparison matches: it is recorded where it is.
+    QFETCH(bool, bindMount);
+    const QString destination = videos() + "/10 - Maya bases/101 - Intro.zel";
+    writeFile(destination, "only-copy");
+    const ino_t before = inode(destination);
+    if (bindMount) {
+        const QString mounted = root() + "/mounted";
+        QDir().mkpath(mounted);
+        if (::mount(QFile::encodeName(videos()).constData(), QFile::encodeName(mounted).constData(), nullptr,
+                    MS_BIND, nullptr) != 0)
+            QSKIP("no permission to mount a folder here");
+    } else {
+        QDir().mkpath(root() + "/10 - Maya bases");
+        QCOMPARE(::link(QFile::encodeName(destination).constData(),
+                        QFile::encodeName(root() + "/10 - Maya bases/101 - Intro.zel").constData()),
+                 0);
+    }
+
+    ZMVVideoImporterThread thread;
+    QSignalSpy recorded(&thread, &ZMVVideoImporterThread::newVideoImported);
+    runThread(thread, true);
+    if (bindMount)
+        QCOMPARE(::umount2(QFile::encodeName(root() + "/mounted").constData(), MNT_DETACH), 0);
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(libraryVideo(10, 101).ZMVPath, destination);
+    QCOMPARE(readFile(destination), QByteArray("only-copy"));
+    QCOMPARE(inode(destination), before);
+}
+
+void TestVideoFinder::differentFileAtTheDestination_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("replaced by the complete copy") << false;
+    QTest::newRow("kept when the disk is full") << true;
+}
+
+void TestVideoFinder::differentFileAtTheDestination()
+{
+    QFETCH(bool, diskFull);
+    const QString destination = videos() + "/10 - Maya bases/101 - Intro.zel";
+    const QString found = root() + "/a/10 - Maya/101 - x.zel";
+    const QByteArray other(4096, 'o');
+    const QByteArray bytes(2 * 1024 * 1024, 'f');
+    writeFile(destination, other);
+    writeFile(found, bytes);
+
+    ZMVVideoImporterThread thread;
+    QSignalSpy recorded(&thread, &ZMVVideoImporterThread::newVideoImported);
+    {
+        FileSizeLimit limit(diskFull ? 1024 * 1024 : RLIM_INFINITY);
+        QVERIFY(limit.isActive());
+        runThread(thread, true);
+    }
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(readFile(found), bytes);
+    QCOMPARE(readFile(destination), diskFull ? other : bytes);
+    // The found file stays the video's file when it could not be copied.
+    QCOMPARE(libraryVideo(10, 101).ZMVPath, diskFull ? found : destination);
+    // No piece of a copy is left behind.
+    QCOMPARE(QDir(videos() + "/10 - Maya bases").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"101 - Intro.zel"});
 }
 
 void TestVideoFinder::walkOrderAndUnknownFiles()

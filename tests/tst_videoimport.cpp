@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <unistd.h>
+#include "FileSizeLimit.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "ZMVDatabase.h"
@@ -117,6 +119,8 @@ private slots:
     void neededSpace();
     void pathsFromTheOldStoreStayInTheirFolders();
     void videoFolderInsideTheOldStoreKeepsTheSource();
+    void oldFileReachedUnderTwoNamesIsKept();
+    void fullDiskKeepsBothFiles();
 
 private:
     QString videos() const { return TestEnvironment::tmpDir() + "/videos"; }
@@ -372,6 +376,59 @@ void TestVideoImport::videoFolderInsideTheOldStoreKeepsTheSource()
     QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
     QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
     QCOMPARE(QFileInfo(source).size(), qint64(4000));
+}
+
+void TestVideoImport::oldFileReachedUnderTwoNamesIsKept()
+{
+    // The old file is also reachable at its destination under another name
+    // (a second link to the same file): it is recorded there, neither
+    // truncated nor removed.
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    const QString source = old.video(10, 101, QStringLiteral("Intro"), 4000);
+    const QString target = videos() + "/10 - Cours/101 - Intro.zel";
+    QDir().mkpath(videos() + "/10 - Cours");
+    QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()), 0);
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+
+    QCOMPARE(QFileInfo(target).size(), qint64(4000));
+    QCOMPARE(QFileInfo(source).size(), qint64(4000));
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = 101", {scrambleText(WebUser)}).toString(),
+             target);
+}
+
+void TestVideoImport::fullDiskKeepsBothFiles()
+{
+    // A copy that fails half-way (the disk is full) leaves the file already
+    // at the destination and the old file as they were, and nothing behind.
+    OldStore old;
+    old.course(10, QStringLiteral("Cours"));
+    const QString source = old.video(10, 101, QStringLiteral("Intro"), 2 * 1024 * 1024);
+    const QString target = videos() + "/10 - Cours/101 - Intro.zel";
+    writeFile(target, 5000, 'o');
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    {
+        FileSizeLimit limit(1024 * 1024);
+        QVERIFY(limit.isActive());
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+    }
+
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray(5000, 'o'));
+    QCOMPARE(QFileInfo(source).size(), qint64(2 * 1024 * 1024));
+    QCOMPARE(QDir(videos() + "/10 - Cours").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"101 - Intro.zel"});
+    const QString user = scrambleText(WebUser);
+    QCOMPARE(scalar("SELECT count(*) FROM videos WHERE id_user = ? AND fileId = 101", {user}).toInt(), 0);
+    QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 10", {user}).toString(), QString());
 }
 
 QTEST_MAIN(TestVideoImport)
