@@ -1,6 +1,7 @@
 #include "ZMVAuthentificationDialog.h"
 #include "ui_ZMVAuthentificationDialog.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
@@ -14,6 +15,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include "ZMVCompositor.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
@@ -63,7 +65,10 @@ ZMVAuthentificationDialog::ZMVAuthentificationDialog(QWidget *parent, Qt::Window
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("PlayerMivo"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Translucent with a compositor; otherwise opaque and cut to the panel.
+    QWidget *panel = ui->content;
+    ZMVCompositor::prepare(this, [panel] { return ZMVCompositor::panelRegion(panel, 10); },
+                           QColor(13, 13, 17), { panel });
 
     m_loading = new ZMVLoadingFrame(this);
     ui->buttonAuthenticate->setFocus();
@@ -777,6 +782,8 @@ void ZMVAuthentificationDialog::onConditionsClicked()
 void ZMVAuthentificationDialog::fade(bool in)
 {
     m_fadeIn = in;
+    if (in)
+        m_fadedOut = false;
     m_fadeTimer->start();
 }
 
@@ -796,6 +803,7 @@ void ZMVAuthentificationDialog::onTimerUpdate()
         m_opacity = 0.0;
         m_fadeTimer->stop();
         setWindowOpacity(m_opacity);
+        m_fadedOut = true;
         close();
         return;
     }
@@ -805,6 +813,19 @@ void ZMVAuthentificationDialog::onTimerUpdate()
 void ZMVAuthentificationDialog::onClose()
 {
     fade(false);
+}
+
+void ZMVAuthentificationDialog::closeEvent(QCloseEvent *event)
+{
+    // A close from the window system leaves the way the quit button does:
+    // fading out, then closing.
+    if (!m_fadedOut) {
+        event->ignore();
+        if (m_fadeIn || !m_fadeTimer->isActive())
+            onClose();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 bool ZMVAuthentificationDialog::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
+#include "ZMVCompositor.h"
 #include "ZMVMainWindow.h"
 
 QList<ZMVNotificationBox *> ZMVNotificationBox::s_boxes;
@@ -23,7 +24,12 @@ ZMVNotificationBox::ZMVNotificationBox(QWidget *parent)
       ui(new Ui::ZMVNotificationBox)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Titles and texts name courses as the store wrote them.
+    ui->title->setTextFormat(Qt::PlainText);
+    ui->text->setTextFormat(Qt::PlainText);
+    QWidget *panel = ui->Content;
+    ZMVCompositor::prepare(this, [panel] { return ZMVCompositor::panelRegion(panel, 6); },
+                           QColor(13, 13, 18), { panel });
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ZMVNotificationBox::stepNotificationBox);
