@@ -831,6 +831,11 @@ void ZMVAuthentificationDialog::closeEvent(QCloseEvent *event)
 bool ZMVAuthentificationDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this && event->type() == QEvent::MouseButtonRelease) {
+        // A release that a field let through (it reaches the dialog too)
+        // leaves the focus in the field the user just clicked.
+        const QWidget *under = childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (under && (under->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return QDialog::eventFilter(watched, event);
         m_dragging = false;
         ui->buttonAuthenticate->setFocus();
         return true;

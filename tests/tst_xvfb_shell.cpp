@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QThreadPool>
 
@@ -193,6 +194,29 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&later));
         QVERIFY(!later.mask().isEmpty());
         delete shown;
+    }
+
+    // A click in a field of the sign-in dialog leaves the focus there: what
+    // the user types next goes into it. A click on the panel's background
+    // gives the focus to the sign-in button.
+    void signInFieldKeepsTheFocusOfAClick()
+    {
+        ZMVAuthentificationDialog signIn(nullptr, Qt::FramelessWindowHint);
+        signIn.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&signIn));
+        signIn.activateWindow();
+        QTRY_VERIFY(signIn.isActiveWindow());
+        for (const char *name : {"editUsername", "editPassword"}) {
+            auto *field = signIn.findChild<QLineEdit *>(name);
+            const QPoint at = field->mapTo(&signIn, field->rect().center());
+            QTest::mouseClick(signIn.windowHandle(), Qt::LeftButton, {}, at);
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClicks(field->window()->focusWidget(), "demo");
+            QCOMPARE(field->text(), QString("demo"));
+        }
+        QTest::mouseClick(signIn.windowHandle(), Qt::LeftButton, {}, QPoint(signIn.width() / 2, 30));
+        QTRY_VERIFY(signIn.findChild<QPushButton *>("buttonAuthenticate")->hasFocus());
+        closeDatabase();
     }
 
     // WM_DELETE_WINDOW to the main window runs its closing sequence and ends
