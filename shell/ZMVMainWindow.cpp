@@ -119,6 +119,7 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
             return QRegion(frame);
         return ZMVCompositor::roundedRegion(frame, 6);
     }, QColor(16, 18, 22), frameParts);
+    hideShadows(false);
     setWindowTitle(QStringLiteral("PlayerMivo"));
     m_minimumSize = minimumSize();
 
@@ -953,6 +954,10 @@ QList<QWidget *> ZMVMainWindow::shadowWidgets() const
 
 void ZMVMainWindow::hideShadows(bool val)
 {
+    // The shadows are half-transparent pictures around the frame: an opaque
+    // window (no compositor) has none, and its frame fills it.
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        val = true;
     for (QWidget *shadow : shadowWidgets())
         shadow->setVisible(!val);
 }

@@ -152,7 +152,15 @@ private slots:
         // The round close button stands out of the panel: it is part of the shape.
         QVERIFY(popup.mask().contains(popup.closeButton()->geometry().center()));
         QVERIFY(!popup.mask().contains(QPoint(2, popup.height() - 3)));
-        QVERIFY(screenShot(popup.frameGeometry()).save(TestEnvironment::buildDir() + "/screenshots/shell_popup.png"));
+        const QImage popupShot = screenShot(popup.frameGeometry());
+        QVERIFY(popupShot.save(TestEnvironment::buildDir() + "/screenshots/shell_popup.png"));
+        // The whole panel is painted: no undrawn (black) strip along its edges.
+        const QRect panel(content->parentWidget()->mapTo(&popup, QPoint(0, 0)), content->parentWidget()->size());
+        int undrawn = 0;
+        for (int y = panel.top() + 10; y <= panel.bottom() - 10; ++y)
+            for (int x = panel.left() + 10; x <= panel.right() - 10; ++x)
+                undrawn += popupShot.pixel(x, y) == qRgb(0, 0, 0);
+        QCOMPARE(undrawn, 0);
         popup.closeWithCancel();
         signIn.hide();
         closeDatabase();

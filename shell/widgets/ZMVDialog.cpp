@@ -32,11 +32,6 @@ ZMVDialog::ZMVDialog(QWidget *parent, Qt::WindowFlags f)
 {
     ui->setupUi(this);
     setWindowTitle(tr("Notification"));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(Qt::black);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 0);
-    setGraphicsEffect(shadow);
 
     m_result = Cancel;
     m_ownEffect = new QGraphicsColorizeEffect(this);
@@ -64,6 +59,15 @@ ZMVDialog::ZMVDialog(QWidget *parent, Qt::WindowFlags f)
             region += QRegion(corner->geometry(), QRegion::Ellipse);
         return region;
     }, QColor(13, 13, 17), { panel, corner });
+    // The drop shadow lies outside the panel: only a translucent window can
+    // show it (on an opaque one the effect only crops the panel).
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(Qt::black);
+        shadow->setBlurRadius(20);
+        shadow->setOffset(0, 0);
+        setGraphicsEffect(shadow);
+    }
 }
 
 ZMVDialog::~ZMVDialog()
