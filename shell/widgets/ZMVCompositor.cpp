@@ -202,7 +202,11 @@ void ZMVCompositor::watchSelection()
     XFlush(display);
     m_filter = new NativeFilter(this);
     qApp->installNativeEventFilter(m_filter);
-    m_watching = true;
+}
+
+ZMVCompositor::~ZMVCompositor()
+{
+    delete m_filter;
 }
 
 void ZMVCompositor::check()

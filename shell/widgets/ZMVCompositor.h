@@ -53,12 +53,12 @@ signals:
 
 private:
     ZMVCompositor();
+    ~ZMVCompositor() override;
     void check();
     bool detect() const;
     void watchSelection();
 
     bool m_active = true;
-    bool m_watching = false;
     unsigned long m_atom = 0;
     int m_fixesEventBase = -1;
     class NativeFilter;
