@@ -436,8 +436,15 @@ void TestSelfUpdate::offerClosedByItsCornerAndShownOncePerRun()
     delete popups;
     popups = nullptr;
     QVERIFY(store.setVersionNumber(20));   // a version not offered before in this run
+    // The version's name, as the service wrote it, is shown as written.
+    QJsonObject reply = versionReply;
+    reply.insert("num", 20);
+    reply.insert("version", "<b>2.2</b> & co");
+    QVERIFY(store.forceStatus("playerVersion", 200, 1, QJsonDocument(reply).toJson(QJsonDocument::Compact)));
     bool offerShown = false;
     QString cornerStyle;
+    QString versionText;
+    bool versionPlain = false;
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -445,6 +452,9 @@ void TestSelfUpdate::offerClosedByItsCornerAndShownOncePerRun()
         if (!offer || !offer->isVisible())
             return;
         offerShown = offer->findChild<QWidget *>("UINewUpdateDialog") != nullptr;
+        auto *version = offer->findChild<QLabel *>("labelVersion");
+        versionText = version->text();
+        versionPlain = version->textFormat() == Qt::PlainText;
         QPushButton *corner = offer->closeButton();
         cornerStyle = corner->isVisible() ? corner->styleSheet() : QString();
         QTest::mouseClick(corner, Qt::LeftButton);
@@ -455,6 +465,8 @@ void TestSelfUpdate::offerClosedByItsCornerAndShownOncePerRun()
     poll.stop();
     popups = new PopupAnswerer(this);
     QCOMPARE(cornerStyle, ZMVDialog().closeButton()->styleSheet());
+    QVERIFY(versionText.startsWith("PlayerMivo <b>2.2</b> & co - "));
+    QVERIFY(versionPlain);
     QVERIFY(cornerStyle.contains("dialog_exit_button_out.png"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(status(), QStringLiteral("Une mise à jour est disponible !"));
