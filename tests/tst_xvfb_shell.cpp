@@ -255,6 +255,14 @@ private slots:
         QVERIFY(!w->isSignedOut());
         ZMVMainWindow::deleteInstance();
 
+        // A notification box leaves and frees its place.
+        ZMVNotificationBox::notify("Titre", "Texte", false);
+        QPointer<ZMVNotificationBox> box = ZMVNotificationBox::openBoxes().last();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        sendDeleteWindow(box);
+        QTRY_VERIFY(!box);
+        QVERIFY(ZMVNotificationBox::openBoxes().isEmpty());
+
         ZMVAuthentificationDialog signIn(nullptr, Qt::FramelessWindowHint);
         signIn.fade(true);
         QTimer::singleShot(0, &signIn, [&] {
