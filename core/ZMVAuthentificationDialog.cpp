@@ -1,6 +1,7 @@
 #include "ZMVAuthentificationDialog.h"
 #include "ui_ZMVAuthentificationDialog.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
@@ -14,6 +15,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include "ZMVCompositor.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
@@ -63,7 +65,10 @@ ZMVAuthentificationDialog::ZMVAuthentificationDialog(QWidget *parent, Qt::Window
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("PlayerMivo"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Translucent with a compositor; otherwise opaque and cut to the panel.
+    QWidget *panel = ui->content;
+    ZMVCompositor::prepare(this, [panel] { return ZMVCompositor::panelRegion(panel, 10); },
+                           QColor(13, 13, 17), { panel });
 
     m_loading = new ZMVLoadingFrame(this);
     ui->buttonAuthenticate->setFocus();
@@ -792,6 +797,8 @@ void ZMVAuthentificationDialog::onConditionsClicked()
 void ZMVAuthentificationDialog::fade(bool in)
 {
     m_fadeIn = in;
+    if (in)
+        m_fadedOut = false;
     m_fadeTimer->start();
 }
 
@@ -811,6 +818,7 @@ void ZMVAuthentificationDialog::onTimerUpdate()
         m_opacity = 0.0;
         m_fadeTimer->stop();
         setWindowOpacity(m_opacity);
+        m_fadedOut = true;
         close();
         return;
     }
@@ -822,9 +830,27 @@ void ZMVAuthentificationDialog::onClose()
     fade(false);
 }
 
+void ZMVAuthentificationDialog::closeEvent(QCloseEvent *event)
+{
+    // A close from the window system leaves the way the quit button does:
+    // fading out, then closing.
+    if (!m_fadedOut) {
+        event->ignore();
+        if (m_fadeIn || !m_fadeTimer->isActive())
+            onClose();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 bool ZMVAuthentificationDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this && event->type() == QEvent::MouseButtonRelease) {
+        // A release that a field let through (it reaches the dialog too)
+        // leaves the focus in the field the user just clicked.
+        const QWidget *under = childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (under && (under->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return QDialog::eventFilter(watched, event);
         m_dragging = false;
         ui->buttonAuthenticate->setFocus();
         return true;

@@ -79,6 +79,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void showError(int kind, const QString &text, const QString &desc);
@@ -101,6 +102,7 @@ private:
     bool m_dragging = false;
     QTimer *m_fadeTimer = nullptr;
     bool m_fadeIn = false;
+    bool m_fadedOut = false;
     // Window opacity is stored in 1/255 steps: the fade keeps its own value.
     double m_opacity = 0.0;
     ZMVLoadingFrame *m_loading = nullptr;

@@ -3,6 +3,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include "ZMVHTTPRequest.h"
+#include "ZMVPaths.h"
 
 namespace {
 const qint64 kPieceSize = 4096;
@@ -63,6 +64,10 @@ void ZMVDownloader::download(const QString &address)
     // A redirect is not followed: it ends the transfer as an error.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // A transfer that receives nothing for that long fails; a long download
+    // that keeps receiving runs to its end.
+    request.setTransferTimeout(requestTimeoutMs());
+    m_aborted = false;
     m_reply = ZMVHTTPRequest::networkManager()->get(request);
     m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &ZMVDownloader::onReadyRead);
@@ -79,8 +84,10 @@ void ZMVDownloader::download(const QString &address)
 
 void ZMVDownloader::abort()
 {
-    if (m_reply)
+    if (m_reply) {
+        m_aborted = true;
         m_reply->abort();
+    }
 }
 
 // Moves what the reply holds into the file, in pieces of at most 4096 bytes,
@@ -143,6 +150,9 @@ void ZMVDownloader::finishedRequest()
 
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
+    // Cancelled without abort(): the transfer ran out of time.
+    if (error == QNetworkReply::OperationCanceledError && !m_aborted)
+        error = QNetworkReply::TimeoutError;
     if (reply->bytesAvailable() > 0)
         drainReply();
     m_reply = nullptr;

@@ -35,4 +35,5 @@ private:
     QString m_fileName;
     QFile m_file;
     bool m_unreported = false; // bytes taken since the last progress signal
+    bool m_aborted = false;    // the running transfer was aborted by abort()
 };

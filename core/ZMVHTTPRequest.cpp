@@ -51,6 +51,9 @@ QNetworkRequest serviceRequest(const QString &address)
     // status that is not 200 and never replays the credentials elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // A service that stops answering fails the request instead of leaving
+    // its page busy for ever.
+    request.setTransferTimeout(requestTimeoutMs());
     if (!g_login.isEmpty()) {
         request.setRawHeader("Authorization",
                              "Basic " + encodeBase64(g_login + QLatin1Char(':') + g_password).toLatin1());
@@ -184,7 +187,10 @@ void ZMVHTTPRequest::finishedRequest()
 
     // A body cut short by the network (200 in the headers, then a lost
     // connection) is an error, not a success with half a reply.
-    const QNetworkReply::NetworkError error = reply->error();
+    QNetworkReply::NetworkError error = reply->error();
+    // Replies are never aborted here: a cancelled one ran out of time.
+    if (error == QNetworkReply::OperationCanceledError)
+        error = QNetworkReply::TimeoutError;
     reply->deleteLater();
     // A slot may delete this object outright; nothing of it is touched then.
     QPointer<ZMVHTTPRequest> self(this);

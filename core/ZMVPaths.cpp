@@ -333,6 +333,8 @@ QVariant serviceDefault(const QString &name)
         return QString();
     if (name == QLatin1String("refusedEmailDomains"))
         return defaultRefusedEmailDomains();
+    if (name == QLatin1String("requestTimeout"))
+        return 60.0;
     return QVariant();
 }
 
@@ -369,6 +371,11 @@ QVariant serviceSetting(const QString &name)
     }
     if (name == QLatin1String("refusedEmailDomains"))
         return value.toStringList();
+    if (name == QLatin1String("requestTimeout")) {
+        bool ok = false;
+        const double seconds = value.toString().trimmed().toDouble(&ok);
+        return (ok && seconds > 0 && seconds <= 24 * 3600) ? QVariant(seconds) : fallback;
+    }
     return value.toString();
 }
 
@@ -391,6 +398,11 @@ QString storeSiteUrl(int languageIndex)
 int probePort()
 {
     return serviceSetting(QStringLiteral("probePort")).toInt();
+}
+
+int requestTimeoutMs()
+{
+    return qMax(1, qRound(serviceSetting(QStringLiteral("requestTimeout")).toDouble() * 1000));
 }
 
 QString publisherKey()

@@ -52,11 +52,15 @@ void flushCacheIfDue(bool online);
 
 // Settings of the group "service" of the settings file, with compiled-in defaults:
 // "url", "apiKey", "siteFr", "siteEn", "socialFirst", "socialSecond", "probeHost",
-// "probePort", "shareUrl", "supportPhone", "publisherKey", "refusedEmailDomains".
+// "probePort", "shareUrl", "supportPhone", "publisherKey", "refusedEmailDomains",
+// "requestTimeout".
 QVariant serviceSetting(const QString &name);
 QString serviceUrl();          // scheme, host and port of the web service
 QString apiKey();
 QString storeSiteUrl(int languageIndex);
 int probePort();
+// How long a request or download may go without receiving anything before it
+// fails as a network error ("requestTimeout", seconds, default 60).
+int requestTimeoutMs();
 QString publisherKey();        // Ed25519 public key of the publisher, hex
 QStringList refusedEmailDomains();

@@ -1,5 +1,6 @@
 #include "ZMVVideoImportDialog.h"
 #include "ui_ZMVVideoImportDialog.h"
+#include "ZMVCompositor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,10 @@ ZMVVideoImportDialog::ZMVVideoImportDialog(QWidget *parent, Qt::WindowFlags f)
     , ui(new Ui::ZMVVideoImportDialog)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Translucent with a compositor; otherwise opaque and cut to the panel.
+    QWidget *panel = ui->content;
+    ZMVCompositor::prepare(this, [panel] { return ZMVCompositor::panelRegion(panel, 10); },
+                           QColor(13, 13, 17), { panel });
     setWindowOpacity(0.0);
 
     auto *shadow = new QGraphicsDropShadowEffect(ui->content);

@@ -1,5 +1,6 @@
 #include "ZMVVideoImporter.h"
 #include "ui_ZMVVideoImporter.h"
+#include "ZMVCompositor.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -17,7 +18,10 @@ ZMVVideoImporter::ZMVVideoImporter(QWidget *parent, Qt::WindowFlags f)
     , ui(new Ui::ZMVVideoImporter)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Translucent with a compositor; otherwise opaque and cut to the panel.
+    QWidget *panel = ui->content;
+    ZMVCompositor::prepare(this, [panel] { return ZMVCompositor::panelRegion(panel, 10); },
+                           QColor(13, 13, 17), { panel });
 
     auto *shadow = new QGraphicsDropShadowEffect(ui->content);
     shadow->setColor(Qt::black);

@@ -124,14 +124,14 @@ void ZMVExternalRequests::openCourseFile(ZMVMainWindow *window, const QString &p
     quint32 courseId = 0;
     quint32 videoId = 0;
     if (!identifyCourseFile(path, videoFolder(), purchases, &courseId, &videoId)) {
-        showPlayError(window);
+        QMetaObject::invokeMethod(window, "showErrorImport");
         return;
     }
     const ZMVPurchase course = purchases.value(qint32(courseId));
     const ZMVVideoFile video = course.files.value(qint32(videoId));
     // Without a software the course has no detail page to show it on.
     if (course.softwareIDs.isEmpty()) {
-        showPlayError(window);
+        QMetaObject::invokeMethod(window, "showErrorImport");
         return;
     }
 

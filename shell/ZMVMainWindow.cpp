@@ -5,6 +5,7 @@
 
 #include "IZMVPage.h"
 #include "ZMVAsynchronousSender.h"
+#include "ZMVCompositor.h"
 #include "ZMVConnectionStateManager.h"
 #include "ZMVDialog.h"
 #include "ZMVHTTPRequest.h"
@@ -33,6 +34,7 @@
 #include "ZMVPageSoftwares.h"
 #include "ZMVPageTopMonth.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -105,7 +107,19 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
 {
     // The form first, then the window's own widgets.
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Translucent (drop shadows) with a compositor; otherwise opaque and cut
+    // to the frame without its shadows.
+    const QList<QWidget *> frameParts = {ui->borderContent, ui->content, ui->widgetTaskBar};
+    ZMVCompositor::prepare(this, [this, frameParts] {
+        QRect frame;
+        for (QWidget *part : frameParts)
+            if (part->isVisibleTo(this))
+                frame |= QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+        if (frame.isEmpty() || m_maximized)
+            return QRegion(frame);
+        return ZMVCompositor::roundedRegion(frame, 6);
+    }, QColor(16, 18, 22), frameParts);
+    hideShadows(false);
     setWindowTitle(QStringLiteral("PlayerMivo"));
     m_minimumSize = minimumSize();
 
@@ -136,6 +150,9 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     connect(ui->editSearch, &QLineEdit::returnPressed, this, &ZMVMainWindow::onSearchPressed);
     connect(ui->logo, &QPushButton::clicked, this, &ZMVMainWindow::onClickLogo);
 
+    // The user line shows the pseudo and credits as the store sent them.
+    ui->labelInfos->setTextFormat(Qt::PlainText);
+    ui->labelCredits->setTextFormat(Qt::PlainText);
     updateUserInfos();
 
     ui->editSearch->installEventFilter(this);
@@ -510,7 +527,12 @@ void ZMVMainWindow::updateLocation(QString key)
     }
 
     for (int i = 0; i < 3 && i < list.size(); ++i) {
-        levels[i]->setText(list.at(i).second);
+        // A software's page is titled with its name as the store wrote it:
+        // its "&" is shown, never taken for a mnemonic.
+        QString title = list.at(i).second;
+        if (list.at(i).first.startsWith(QLatin1String(kDetailPrefix)))
+            title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        levels[i]->setText(title);
         if (i == list.size() - 1) {
             levels[i]->setStyleSheet(QLatin1String(kLastLevelStyle));
             levels[i]->setEnabled(false);
@@ -763,9 +785,7 @@ void ZMVMainWindow::onNewMessageFromInstance(QString message)
         return;
     if (!message.isEmpty())
         raiseToFront();
-    while (!m_pendingPaths.isEmpty())
-        handleParameter(m_pendingPaths.takeFirst());
-    refreshCurrentPage();
+    handlePendingRequests();
 }
 
 void ZMVMainWindow::onNewUrlFromInstance(QUrl url)
@@ -778,9 +798,27 @@ void ZMVMainWindow::onNewUrlFromInstance(QUrl url)
         return;
     if (!url.isEmpty())
         raiseToFront();
-    while (!m_pendingUrls.isEmpty())
-        handleUrl(m_pendingUrls.takeFirst());
-    refreshCurrentPage();
+    handlePendingRequests();
+}
+
+void ZMVMainWindow::handlePendingRequests()
+{
+    // A request handled here may show a modal popup, whose loop lets further
+    // forwarded requests in: those only join the queue, and this loop takes
+    // them once the popup is closed, so popups come one at a time.
+    if (m_handlingRequests)
+        return;
+    m_handlingRequests = true;
+    m_playErrorShown = false;
+    while (!m_closing && (!m_pendingPaths.isEmpty() || !m_pendingUrls.isEmpty())) {
+        while (!m_closing && !m_pendingPaths.isEmpty())
+            handleParameter(m_pendingPaths.takeFirst());
+        while (!m_closing && !m_pendingUrls.isEmpty())
+            handleUrl(m_pendingUrls.takeFirst());
+    }
+    m_handlingRequests = false;
+    if (!m_closing)
+        refreshCurrentPage();
 }
 
 void ZMVMainWindow::handleUrl(QUrl url)
@@ -795,6 +833,12 @@ void ZMVMainWindow::handleParameter(QString parameter)
 
 void ZMVMainWindow::showErrorImport()
 {
+    // Files of one burst of requests that cannot be played share one popup.
+    if (m_handlingRequests) {
+        if (m_playErrorShown)
+            return;
+        m_playErrorShown = true;
+    }
     ZMVExternalRequests::showPlayError(this);
 }
 
@@ -833,6 +877,7 @@ void ZMVMainWindow::onTimerUpdateOpacity()
             m_opacity = 0.0;
             setWindowOpacity(m_opacity);
             m_opacityTimer->stop();
+            m_fadedOut = true;
             close();
             return;
         }
@@ -847,10 +892,23 @@ void ZMVMainWindow::endOfFadeIn()
     m_fadeInEnded = true;
     insertPageInMap(QStringLiteral("config"));
     if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_pages.value(QStringLiteral("config")).first))
-        config->onClickUpdate();
+        config->checkForUpdateOnOpening();
 }
 
 // ---------------------------------------------------------------- window chrome
+
+void ZMVMainWindow::closeEvent(QCloseEvent *event)
+{
+    // A close from the window system (title bar, Alt+F4, task bar) runs the
+    // closing sequence of the close button; the window really closes only
+    // at the end of its fade-out.
+    if (!m_fadedOut) {
+        event->ignore();
+        onClose();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
 
 void ZMVMainWindow::showEvent(QShowEvent *event)
 {
@@ -907,6 +965,10 @@ QList<QWidget *> ZMVMainWindow::shadowWidgets() const
 
 void ZMVMainWindow::hideShadows(bool val)
 {
+    // The shadows are half-transparent pictures around the frame: an opaque
+    // window (no compositor) has none, and its frame fills it.
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        val = true;
     for (QWidget *shadow : shadowWidgets())
         shadow->setVisible(!val);
 }

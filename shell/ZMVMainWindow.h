@@ -84,6 +84,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -138,6 +139,7 @@ private:
     QList<QWidget *> menuButtons() const;
     void refreshCurrentPage();
     void raiseToFront();
+    void handlePendingRequests();
     static void openLink(const QString &address);
 
     static ZMVMainWindow *s_instance;
@@ -166,11 +168,14 @@ private:
     bool m_databaseUpdated = false;
     QStringList m_pendingPaths;
     QList<QUrl> m_pendingUrls;
+    bool m_handlingRequests = false;
+    bool m_playErrorShown = false;
     QTimer *m_opacityTimer = nullptr;
     bool m_fadeIn = false;
     double m_opacity = 0.0;
     bool m_fadeInEnded = false;
     bool m_closing = false;
+    bool m_fadedOut = false;
     QSize m_minimumSize;
     ZMVConnectionStateManager *m_probe = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ZMVNotificationBox.h"
 #include "ui_ZMVNotificationBox.h"
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
+#include "ZMVCompositor.h"
 #include "ZMVMainWindow.h"
 
 QList<ZMVNotificationBox *> ZMVNotificationBox::s_boxes;
@@ -23,7 +25,12 @@ ZMVNotificationBox::ZMVNotificationBox(QWidget *parent)
       ui(new Ui::ZMVNotificationBox)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Titles and texts name courses as the store wrote them.
+    ui->title->setTextFormat(Qt::PlainText);
+    ui->text->setTextFormat(Qt::PlainText);
+    QWidget *panel = ui->Content;
+    ZMVCompositor::prepare(this, [panel] { return ZMVCompositor::panelRegion(panel, 6); },
+                           QColor(13, 13, 18), { panel });
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ZMVNotificationBox::stepNotificationBox);
@@ -273,6 +280,7 @@ void ZMVNotificationBox::stepNotificationBox()
         m_opacity -= m_opacityStep;
         setWindowOpacity(qMax(m_opacity, 0.0));
         if (m_opacity <= opacityEpsilon) {
+            m_left = true;
             close();
             m_timer.stop();
             s_boxes.removeAll(this);
@@ -301,6 +309,20 @@ void ZMVNotificationBox::cancel()
     m_timer.stop();
     m_state = 2;
     stepNotificationBox();
+}
+
+void ZMVNotificationBox::closeEvent(QCloseEvent *event)
+{
+    // Closed by the window system: the box leaves as by its close button,
+    // and frees its place for the next ones.
+    if (!m_left) {
+        event->ignore();
+        const bool slidingOut = m_state == 2 && m_opacity < 1.0 - opacityEpsilon;
+        if (!slidingOut)
+            cancel();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ZMVNotificationBox::mouseReleaseEvent(QMouseEvent *event)

@@ -44,6 +44,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void stepNotificationBox();
@@ -54,6 +55,7 @@ private:
     static QString elide(const QString &text, const QWidget *label);
 
     Ui::ZMVNotificationBox *ui;
+    bool m_left = false;   // slid out: the close that ends it
     int m_state = 0;
     int m_stackIndex = 0;
     int m_position = TopRight;

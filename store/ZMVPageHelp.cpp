@@ -19,6 +19,7 @@ ZMVPageHelp::ZMVPageHelp(QWidget *parent, Qt::WindowFlags f)
     // The busy indicator sits over the whole main window.
     QWidget *frameParent = ZMVMainWindow::instance();
     m_loadingFrame = new ZMVLoadingFrame(frameParent ? frameParent : this);
+    m_loadingFrame->setOwnerWidget(this);
     ui->widgetPlaque->hide();
 
     m_request = new ZMVHTTPRequest(this);

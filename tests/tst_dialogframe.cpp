@@ -390,14 +390,43 @@ void DialogFrameTest::loadingFrameFollowsOwner()
     };
     QVERIFY(paintedPixels() > 151 * 87 / 2);
 
-    // The user left the page: the running indicator shows nothing.
-    page->hide();
-    QVERIFY(frame.isRunning());
-    QCOMPARE(paintedPixels(), 0);
+    QVERIFY(frame.isVisible());
+    QVERIFY(frame.isSpinning());
 
+    // The user left the page for another one: the running indicator is
+    // hidden, stops turning, and the other page's button under it gets the
+    // click.
+    auto *other = new QPushButton(m_main);
+    other->setGeometry(0, 0, 600, 500);
+    QSignalSpy clicked(other, &QPushButton::clicked);
+    page->hide();
+    other->show();
+    QVERIFY(frame.isRunning());
+    QVERIFY(!frame.isVisible());
+    QVERIFY(!frame.isSpinning());
+    QCOMPARE(paintedPixels(), 0);
+    QCOMPARE(m_main->childAt(300, 250), other);
+    QTest::mouseClick(m_main->windowHandle(), Qt::LeftButton, {}, QPoint(300, 250));
+    QCOMPARE(clicked.count(), 1);
+
+    // Back on the page while the request still runs: shown and turning again.
+    other->hide();
     page->show();
+    QVERIFY(frame.isVisible());
+    QVERIFY(frame.isSpinning());
     QVERIFY(paintedPixels() > 151 * 87 / 2);
+
+    // Hidden with its whole window, it does not turn either.
+    m_main->hide();
+    QVERIFY(!frame.isSpinning());
+    m_main->show();
+    QVERIFY(frame.isSpinning());
     frame.stop();
+    QVERIFY(frame.isHidden());
+    page->hide();
+    page->show();
+    QVERIFY(frame.isHidden());
+    delete other;
 }
 
 void DialogFrameTest::sharedForms_data()

@@ -7,6 +7,8 @@
 #include "TestEnvironment.h"
 #include "ZMVDownloader.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVPaths.h"
+#include <QSettings>
 
 namespace {
 QByteArray pattern(int size)
@@ -192,6 +194,38 @@ private slots:
         downloader.abort(); // nothing running: nothing happens
         QTest::qWait(20);
         QCOMPARE(failed.count(), 1);
+    }
+
+    void stalledTransferFailsAfterTheTimeLimit()
+    {
+        // Slow but steady pieces are no stall; a silence longer than the
+        // limit is, and ends as a network error.
+        QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+        QSettings(settingsFilePath(), QSettings::IniFormat).setValue("service/requestTimeout", "0.4");
+        const QByteArray body = pattern(40000);
+        MiniHttpResponse steady = MiniHttpResponse::text(200, body, "video/mp4");
+        steady.pieceSize = 4000;
+        steady.pieceDelayMs = 100;
+        server->setResponse("/steady.zel", steady);
+        MiniHttpResponse stalled = steady;
+        stalled.cutAfter = 8000;
+        stalled.cutMode = MiniHttpResponse::Stall;
+        server->setResponse("/stalled.zel", stalled);
+
+        ZMVDownloader downloader;
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        QSignalSpy failed(&downloader, &ZMVDownloader::errorDownload);
+        downloader.setFileName(folder + "/steady.zel");
+        downloader.download(server->url("/steady.zel"));
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 5000);
+        QCOMPARE(readFile(folder + "/steady.zel"), body);
+
+        downloader.setFileName(folder + "/stalled.zel");
+        downloader.download(server->url("/stalled.zel"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+        QCOMPARE(failed.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);
+        QCOMPARE(ok.count(), 1);
+        QSettings(settingsFilePath(), QSettings::IniFormat).remove("service/requestTimeout");
     }
 
     void emptyFileNameWritesNothing()

@@ -1,4 +1,5 @@
 #include <QtTest/QtTest>
+#include <QApplication>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QThreadPool>
@@ -234,6 +235,62 @@ private slots:
         QVERIFY(errorShown);
         QCOMPARE(w->currentKey(), QString("accueil"));
         QCOMPARE(playerShown, 0);
+    }
+
+    // A burst of forwarded files that cannot be played (thirty later starts
+    // of the program) while the first one's popup is up: they never stack
+    // popups; they share the open one, and a playable file of the burst is
+    // still opened once the popup is closed.
+    void forwardedBurstShowsOnePopup()
+    {
+        QStringList burst;
+        for (int i = 0; i < 30; ++i)
+            burst << touch(videoFolder() + QStringLiteral("/98 - Cours/%1 - Video.zel").arg(980 + i));
+        int popups = 0;
+        int openAtOnce = 0;
+        QPointer<ZMVDialog> answered;
+        QTimer answerer;   // answers every popup, for this test only
+        answerer.setInterval(5);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog == answered)
+                return;
+            answered = dialog;
+            ++popups;
+            auto countOpen = [&] {
+                int visible = 0;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    visible += qobject_cast<ZMVDialog *>(top) && top->isVisible();
+                openAtOnce = qMax(openAtOnce, visible);
+            };
+            if (popups > 1) {
+                countOpen();
+                dialog->closeButton()->click();
+                return;
+            }
+            // The burst arrives while the first popup is up.
+            QPointer<ZMVDialog> first = dialog;
+            QTimer::singleShot(0, this, [&, first, countOpen] {
+                for (const QString &file : burst.mid(1))
+                    w->onNewMessageFromInstance(file);
+                w->onNewMessageFromInstance(coursePath(101));
+                w->onNewUrlFromInstance(QUrl("mivo:download:42"));
+                countOpen();
+                if (first)
+                    first->closeButton()->click();
+            });
+        });
+        answerer.start();
+        w->onNewMessageFromInstance(burst.first());
+        QCOMPARE(popups, 1);
+        QCOMPARE(openAtOnce, 1);
+        QCOMPARE(playerShown, 1);
+        QCOMPARE(playerParameters.value("selectedIdVideo").toUInt(), 101u);
+        QCOMPARE(downloads, QList<uint>{42});
+
+        // A later failure, after the burst, has its own popup again.
+        w->onNewMessageFromInstance(burst.last());
+        QCOMPARE(popups, 2);
     }
 
     void requestsWaitForTheFirstSynchronisation()

@@ -181,7 +181,7 @@ private slots:
             ZMVPageHelp page(nullptr);
             QWidget *plaque = page.findChild<QWidget *>("widgetPlaque");
             QVERIFY(plaque->isHidden());
-            QTRY_VERIFY(frame(&page)->isHidden());
+            QTRY_VERIFY(!frame(&page)->isRunning());
             // Every entry but the one without an answer, in the reply's order.
             QCOMPARE(storedFaq(), seededFaq);
             QCOMPARE(shownFaq(&page), seededFaq);
@@ -208,7 +208,7 @@ private slots:
         ZMVPageHelp page(nullptr);
         QCOMPARE(shownFaq(&page), seededFaq);
         page.refresh();
-        QVERIFY(frame(&page)->isHidden());
+        QVERIFY(!frame(&page)->isRunning());
         QCOMPARE(faqRequests(), 1);
     }
 
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(store.forceStatus("playerFaq", status, 1, body));
         ZMVPageHelp page(nullptr);
         QTRY_COMPARE(faqRequests(), 1);
-        QTRY_VERIFY(frame(&page)->isHidden());
+        QTRY_VERIFY(!frame(&page)->isRunning());
 
         QStringList shown, stored;
         for (const auto &row : shownFaq(&page))
@@ -283,7 +283,7 @@ private slots:
         // Only a reply that replaced the list stops the page from asking again.
         page.refresh();
         QTRY_COMPARE(faqRequests(), replaced ? 1 : 2);
-        QTRY_VERIFY(frame(&page)->isHidden());
+        QTRY_VERIFY(!frame(&page)->isRunning());
     }
 
     void faqQuestionFoldsItsAnswer()

@@ -9,6 +9,11 @@
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVPaths.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSettings>
 
 
 class TestHttpRequest : public QObject
@@ -203,6 +208,50 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ConnectionRefusedError);
         QCOMPARE(request.statusCode(), 0);
+    }
+
+    // A service that stops answering fails the request after the time limit
+    // of the settings, as a network error, whether it sent its headers or not.
+    void silentServiceFailsAfterTheTimeLimit_data()
+    {
+        QTest::addColumn<bool>("headersSent");
+        QTest::addColumn<int>("statusCode");
+        QTest::newRow("nothing answered") << false << 0;
+        QTest::newRow("body stalls after the headers") << true << 200;
+    }
+    void silentServiceFailsAfterTheTimeLimit()
+    {
+        QFETCH(bool, headersSent);
+        QFETCH(int, statusCode);
+        QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+        QSettings(settingsFilePath(), QSettings::IniFormat).setValue("service/requestTimeout", "0.3");
+        QCOMPARE(requestTimeoutMs(), 300);
+
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QString address = QStringLiteral("http://127.0.0.1:%1/0.1/x/").arg(silent.serverPort());
+        if (headersSent) {
+            MiniHttpResponse stalled = MiniHttpResponse::text(200, QByteArray(1000, 'x'));
+            stalled.cutAfter = 10;
+            stalled.cutMode = MiniHttpResponse::Stall;
+            server->setResponse("/0.1/x/", stalled);
+            address = server->url("/0.1/x/");
+        }
+
+        ZMVHTTPRequest request;
+        QSignalSpy ok(&request, &ZMVHTTPRequest::successRequest);
+        QSignalSpy failed(&request, &ZMVHTTPRequest::errorRequest);
+        QElapsedTimer clock;
+        clock.start();
+        request.get(address);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+        QVERIFY(clock.elapsed() >= 250);
+        QCOMPARE(ok.count(), 0);
+        QCOMPARE(failed.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);
+        QCOMPARE(request.statusCode(), statusCode);
+
+        QSettings(settingsFilePath(), QSettings::IniFormat).remove("service/requestTimeout");
+        QCOMPARE(requestTimeoutMs(), 60000);
     }
 
     void formFieldsArriveUnchanged()

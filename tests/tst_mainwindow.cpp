@@ -17,6 +17,7 @@
 #include "ZMVInfobulle.h"
 #include "ZMVLanguage.h"
 #include "ZMVMainWindow.h"
+#include "ZMVNotificationBox.h"
 #include "ZMVPageDetailSoftware.h"
 #include "ZMVPagePlayer.h"
 #include "ZMVVideoPlayer.h"
@@ -33,11 +34,12 @@ class CountingPage : public QWidget, public IZMVPage
     Q_OBJECT
 public:
     CountingPage(const QString &key, QWidget *parent) : QWidget(parent), m_key(key), m_parent(parent) {}
-    QString title() override { return QStringLiteral("Compteur"); }
+    QString title() override { return m_title; }
     QString key() override { return m_key; }
     QWidget *parentPage() override { return m_parent; }
     void refresh() override { ++refreshes; }
     int refreshes = 0;
+    QString m_title = QStringLiteral("Compteur");
     QString m_key;
     QWidget *m_parent;
 };
@@ -324,6 +326,47 @@ private slots:
         QMetaObject::invokeMethod(w, "updateUserInfos");
         QCOMPARE(child<QLabel>("labelCredits")->text(), text);
         QCOMPARE(child<QLabel>("labelInfos")->text(), QString("Bonjour Lou, il vous reste"));
+    }
+
+    // Texts of the store (pseudo, course and software names, notification
+    // texts) are shown as written: no markup rendered, no "&" lost to a
+    // mnemonic.
+    void storeTextsShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << "<b>Zoé</b> <i>bis</i>";
+        QTest::newRow("ampersand") << "R&D & co";
+        QTest::newRow("link") << "<a href=\"x\">clic</a>";
+        QTest::newRow("entity") << "Tom &amp; Jerry";
+    }
+    void storeTextsShownAsWritten()
+    {
+        QFETCH(QString, text);
+        auto shownAsWritten = [&](QLabel *label, const QString &expected) {
+            const bool plain = label->textFormat() == Qt::PlainText
+                               || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+            return plain && label->text() == expected;
+        };
+
+        ZMVPurchaseVideoManager::instance()->setPseudo(text);
+        QMetaObject::invokeMethod(w, "updateUserInfos");
+        QVERIFY(shownAsWritten(child<QLabel>("labelInfos"), QString("Bonjour %1, il vous reste").arg(text)));
+
+        ZMVNotificationBox::notify(text, text, false);
+        ZMVNotificationBox *box = ZMVNotificationBox::openBoxes().last();
+        QVERIFY(shownAsWritten(box->findChild<QLabel *>("title"), text));
+        QVERIFY(shownAsWritten(box->findChild<QLabel *>("text"), text));
+        delete box;
+
+        // A software's page carries the software's name into the breadcrumb.
+        auto *page = new CountingPage("detail_software_99", w);
+        page->m_title = text;
+        const int index = child<QStackedWidget>("stackedWidget")->addWidget(page);
+        w->pages().insert("detail_software_99", qMakePair(static_cast<QWidget *>(page), index));
+        w->changePage("detail_software_99", true);
+        QPushButton *level = button("buttonLevel1");
+        QVERIFY(QKeySequence::mnemonic(level->text()).isEmpty());
+        QCOMPARE(QString(level->text()).replace("&&", "&"), text);
     }
 
     void downloadBadge()

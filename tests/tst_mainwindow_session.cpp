@@ -16,7 +16,14 @@
 #include "ZMVDialog.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
+#include "ZMVDownloadWidget.h"
 #include "ZMVMainWindow.h"
+#include "ZMVPageDownloads.h"
+#include "ZMVPagePlayer.h"
+#include "ZMVVideoVolumeSlider.h"
+#include <QCloseEvent>
+#include <QSqlQuery>
+#include <QWindow>
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 
@@ -127,6 +134,65 @@ private slots:
         when([] { return true; }, [window] { window->findChild<QPushButton *>("buttonDisconnect")->click(); });
         window->exec();
         expectSignedOutAndCleared();
+    }
+
+    // A close from the window system (title bar, Alt+F4, task bar), as the
+    // window receives it, runs the close button's sequence: the volume is
+    // saved, downloads stop, the manager is handed over, the window fades out
+    // and its modal run ends. A second request during the fade does nothing.
+    void windowSystemCloseRunsTheClosingSequence()
+    {
+        QVERIFY(signIn());
+        QVERIFY(ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+        QSignalSpy updated(manager, &ZMVPurchaseVideoManager::databaseUpdated);
+        window->show();
+        window->fade(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 8000);
+        QTRY_COMPARE(window->fadeOpacity(), 1.0);
+
+        // A download that runs (slowly) until the window closes.
+        const QList<ZMVPurchase> courses = manager->purchases().values();
+        QVERIFY(!courses.isEmpty());
+        for (const ZMVVideoFile &video : courses.first().files)
+            QVERIFY(store.fileFault(QStringLiteral("/files/video/%1.zel").arg(video.fileId), "slow", 0, 2000));
+        auto *downloads = qobject_cast<ZMVPageDownloads *>(window->pages().value("downloads").first);
+        downloads->downloadMivo(courses.first().id);
+        QTRY_VERIFY(!ZMVDownloadWidget::runningRows().isEmpty());
+        window->volumeSlider()->setValue(23);
+
+        int closeRequests = 0;
+        when([] { return true; }, [&] {
+            QCloseEvent first;
+            QCoreApplication::sendEvent(window->windowHandle(), &first);
+            ++closeRequests;
+            QVERIFY(window->isVisible());   // fading out, not gone at once
+            QCloseEvent second;
+            QCoreApplication::sendEvent(window->windowHandle(), &second);
+            ++closeRequests;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        window->exec();
+        QCOMPARE(closeRequests, 2);
+        QVERIFY(timer.elapsed() < 8000);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->fadeOpacity(), 0.0);
+        QVERIFY(!window->isSignedOut());
+        QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+        QVERIFY(ZMVPurchaseVideoManager::currentUserId().isEmpty());
+        {
+            QMutexLocker locker(&databaseMutex());
+            QSqlQuery query = databaseQuery();
+            QVERIFY(query.exec("SELECT c.volume FROM configurations AS c INNER JOIN users AS u"
+                               " ON u.id_configuration = c.rowid"));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 23);
+        }
+        QVERIFY(store.clear());
+        ZMVMainWindow::deleteInstance();
+        closeDatabase();
     }
 
     void expiredSessionShowsPopupThenSignIn()

@@ -14,6 +14,7 @@
 #include "PopupAnswerer.h"
 #include "TestEnvironment.h"
 #include "ZMVCodeSignature.h"
+#include "ZMVDialog.h"
 #include "ZMVDatabase.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPageConfiguration.h"
@@ -126,6 +127,7 @@ private slots:
     void closingAbortsTheDownload();
     void recordedInstallerOfferedAtOnce();
     void acceptedInstallClosesTheWindow();
+    void offerClosedByItsCornerAndShownOncePerRun();
     void shutdownStartsOnlyASignedInstaller_data();
     void shutdownStartsOnlyASignedInstaller();
     void shutdownStartsTheInstallerDetached();
@@ -424,6 +426,73 @@ void TestSelfUpdate::acceptedInstallClosesTheWindow()
     page = nullptr;   // owned by the window
     ZMVMainWindow::deleteInstance();
     ZMVPurchaseVideoManager::setUser(QLatin1String(userId));
+}
+
+void TestSelfUpdate::offerClosedByItsCornerAndShownOncePerRun()
+{
+    // The offer's corner button looks like every popup's and closes it as
+    // "Annuler" does: nothing is downloaded. (The test's own answering of
+    // popups is paused meanwhile.)
+    delete popups;
+    popups = nullptr;
+    QVERIFY(store.setVersionNumber(20));   // a version not offered before in this run
+    // The version's name, as the service wrote it, is shown as written.
+    QJsonObject reply = versionReply;
+    reply.insert("num", 20);
+    reply.insert("version", "<b>2.2</b> & co");
+    QVERIFY(store.forceStatus("playerVersion", 200, 1, QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    bool offerShown = false;
+    QString cornerStyle;
+    QString versionText;
+    bool versionPlain = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *offer = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+        if (!offer || !offer->isVisible())
+            return;
+        offerShown = offer->findChild<QWidget *>("UINewUpdateDialog") != nullptr;
+        auto *version = offer->findChild<QLabel *>("labelVersion");
+        versionText = version->text();
+        versionPlain = version->textFormat() == Qt::PlainText;
+        QPushButton *corner = offer->closeButton();
+        cornerStyle = corner->isVisible() ? corner->styleSheet() : QString();
+        QTest::mouseClick(corner, Qt::LeftButton);
+    });
+    poll.start();
+    page->checkForUpdateOnOpening();
+    QTRY_VERIFY(offerShown);
+    poll.stop();
+    popups = new PopupAnswerer(this);
+    QCOMPARE(cornerStyle, ZMVDialog().closeButton()->styleSheet());
+    QVERIFY(versionText.startsWith("PlayerMivo <b>2.2</b> & co - "));
+    QVERIFY(versionPlain);
+    QVERIFY(cornerStyle.contains("dialog_exit_button_out.png"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(status(), QStringLiteral("Une mise à jour est disponible !"));
+    QVERIFY(child<QPushButton>("buttonInstall")->isHidden());
+    QVERIFY(!child<QPushButton>("buttonUpdate")->isHidden());
+
+    // The next sign-in's window checks again, but this version is not
+    // offered a second time in this run of the program...
+    delete page;
+    page = new ZMVPageConfiguration;
+    page->checkForUpdateOnOpening();
+    QTRY_COMPARE(store.receivedRequests("playerVersion").size(), 2);
+    QTRY_COMPARE(status(), QStringLiteral("Une mise à jour est disponible !"));
+    QTest::qWait(50);
+    QCOMPARE(popups->count(), 0);
+    QVERIFY(child<QPushButton>("buttonUpdate")->isEnabled());
+
+    // ...unless the user asks for it ("Vérifier maintenant"); a newer
+    // version is offered at the next opening.
+    popups->answer();
+    child<QPushButton>("buttonUpdate")->click();
+    QTRY_COMPARE(popups->count(), 1);
+    QVERIFY(store.setVersionNumber(21));
+    popups->answer();
+    page->checkForUpdateOnOpening();
+    QTRY_COMPARE(popups->count(), 2);
 }
 
 void TestSelfUpdate::shutdownStartsOnlyASignedInstaller_data()

@@ -9,6 +9,7 @@
 
 #include "TestEnvironment.h"
 #include "ZMVAuthentificationDialog.h"
+#include "ZMVCompositor.h"
 #include "ZMVDatabase.h"
 #include "ZMVDialog.h"
 #include "ZMVLoadingFrame.h"
@@ -76,6 +77,8 @@ private slots:
 
     void screenshots()
     {
+        // The look on a compositing desktop: the window is made translucent.
+        ZMVCompositor::setForced(1);
         ZMVAuthentificationDialog::setCapsLockProvider([] { return true; });
         auto *dialog = new ZMVAuthentificationDialog(nullptr, Qt::FramelessWindowHint);
         dialog->show();
@@ -115,6 +118,7 @@ private slots:
         QVERIFY(onDesktop(dialog).save(shotPath("signin_proxy.png")));
         delete dialog;
         closeDatabase();
+        ZMVCompositor::setForced(-1);
     }
 
     void popupOverWindow()

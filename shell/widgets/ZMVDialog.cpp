@@ -1,5 +1,6 @@
 #include "ZMVDialog.h"
 #include "ui_ZMVDialog.h"
+#include "ZMVCompositor.h"
 
 #include <QCloseEvent>
 #include <QGraphicsColorizeEffect>
@@ -31,13 +32,6 @@ ZMVDialog::ZMVDialog(QWidget *parent, Qt::WindowFlags f)
 {
     ui->setupUi(this);
     setWindowTitle(tr("Notification"));
-    setAttribute(Qt::WA_TranslucentBackground);
-
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(Qt::black);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 0);
-    setGraphicsEffect(shadow);
 
     m_result = Cancel;
     m_ownEffect = new QGraphicsColorizeEffect(this);
@@ -54,6 +48,26 @@ ZMVDialog::ZMVDialog(QWidget *parent, Qt::WindowFlags f)
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     setCloseButtonStyle(0);
     connect(m_closeButton, &QPushButton::clicked, this, &ZMVDialog::closeWithCancel);
+
+    // Translucent with a compositor; otherwise opaque and cut to the panel and
+    // its round close button.
+    QWidget *panel = ui->content;
+    QPushButton *corner = m_closeButton;
+    ZMVCompositor::prepare(this, [this, panel, corner] {
+        QRegion region = ZMVCompositor::panelRegion(panel, 10);
+        if (m_closeButtonStyle == 0 && corner->isVisibleTo(this))
+            region += QRegion(corner->geometry(), QRegion::Ellipse);
+        return region;
+    }, QColor(13, 13, 17), { panel, corner });
+    // The drop shadow lies outside the panel: only a translucent window can
+    // show it (on an opaque one the effect only crops the panel).
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(Qt::black);
+        shadow->setBlurRadius(20);
+        shadow->setOffset(0, 0);
+        setGraphicsEffect(shadow);
+    }
 }
 
 ZMVDialog::~ZMVDialog()
@@ -68,6 +82,7 @@ void ZMVDialog::setCloseButtonStyle(int style)
     if (style < 0 || style > 2)
         style = 0;
     const CloseButtonStyle &row = closeButtonStyles[style];
+    m_closeButtonStyle = style;
     m_closeButton->blockSignals(!row.clickable);
     m_closeButton->setFixedSize(row.width, row.height);
     m_closeButton->setStyleSheet(
@@ -75,6 +90,7 @@ void ZMVDialog::setCloseButtonStyle(int style)
         + QLatin1String(row.normal)
         + QStringLiteral(");}QPushButton::hover{background-color: transparent;border-image: url(")
         + QLatin1String(row.hover) + QStringLiteral(");}"));
+    ZMVCompositor::reshape(this);
     update();
 }
 

@@ -73,6 +73,7 @@ private:
 
     Ui::ZMVDialog *ui;
     QPushButton *m_closeButton = nullptr;
+    int m_closeButtonStyle = 0;
     int m_result = Cancel;
     // The effect this popup created (a child of the popup) and the one it
     // darkens with, which may belong to another popup: both are guarded,

@@ -1,4 +1,5 @@
 #include "ZMVInfobulle.h"
+#include "ZMVCompositor.h"
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
@@ -15,8 +16,11 @@ const QPixmap &pointerPicture()
 ZMVInfobulle::ZMVInfobulle(QString text, QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     pointerPicture();
+    ZMVCompositor::prepare(this, [this] {
+        QRegion region = ZMVCompositor::roundedRegion(QRect(QPoint(0, 0), QPoint(width() - 1, height() - 8)), 4);
+        return region + QRegion(QRect(QPoint(15, height() - 8), pointerPicture().size()));
+    }, QColor(0x35, 0x36, 0x3c));
     setText(text);
     hide();
 }

@@ -29,24 +29,66 @@ QPoint ZMVLoadingFrame::centredPosition() const
 
 void ZMVLoadingFrame::setOwnerWidget(QWidget *owner)
 {
+    if (m_owner)
+        m_owner->removeEventFilter(this);
     m_owner = owner;
+    if (m_owner)
+        m_owner->installEventFilter(this);
+}
+
+bool ZMVLoadingFrame::ownerShown() const
+{
+    return !m_owner || m_owner->isVisibleTo(m_owner->window());
+}
+
+void ZMVLoadingFrame::appear()
+{
+    move(centredPosition());
+    show();
+    raise();
 }
 
 void ZMVLoadingFrame::start()
 {
     move(centredPosition());
-    if (!m_timer.isActive()) {
-        m_timer.start();
-        show();
-        raise();
-    }
+    if (m_running)
+        return;
+    m_running = true;
+    if (ownerShown())
+        appear();
 }
 
 void ZMVLoadingFrame::stop()
 {
+    m_running = false;
     m_timer.stop();
     hide();
     update();
+}
+
+bool ZMVLoadingFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner && m_running) {
+        if (event->type() == QEvent::Show)
+            appear();
+        else if (event->type() == QEvent::Hide)
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZMVLoadingFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_running && !m_timer.isActive())
+        m_timer.start();
+}
+
+void ZMVLoadingFrame::hideEvent(QHideEvent *event)
+{
+    // Hidden with its page or its window: no turning for nobody.
+    m_timer.stop();
+    QWidget::hideEvent(event);
 }
 
 void ZMVLoadingFrame::setLabel(const QString &label)
