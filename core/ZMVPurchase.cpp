@@ -44,7 +44,19 @@ QDateTime parseDateTime(const QString &text)
     const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
     if (!ok || !date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, time);
+    // A local date-time costs a time-zone lookup under a process-wide lock,
+    // and a reply repeats the same dates many times: each thread keeps the
+    // ones it has made.
+    thread_local QHash<qint64, QDateTime> made;
+    const qint64 key = qint64(date.toJulianDay()) * 86400 + time.msecsSinceStartOfDay() / 1000;
+    const auto known = made.constFind(key);
+    if (known != made.constEnd())
+        return *known;
+    if (made.size() >= 8192)
+        made.clear();
+    const QDateTime result(date, time);
+    made.insert(key, result);
+    return result;
 }
 
 QString joinIds(const QList<quint32> &ids)
@@ -97,7 +109,16 @@ QDateTime dateFromStored(const QVariant &value)
     // compares like the one that was written.
     if (!ok || value.isNull() || quint64(seconds) == NullStoredDate)
         return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(quint32(seconds));
+    // As in parseDateTime: each thread keeps the local date-times it made.
+    thread_local QHash<quint32, QDateTime> made;
+    const auto known = made.constFind(quint32(seconds));
+    if (known != made.constEnd())
+        return *known;
+    if (made.size() >= 8192)
+        made.clear();
+    const QDateTime result = QDateTime::fromSecsSinceEpoch(quint32(seconds));
+    made.insert(quint32(seconds), result);
+    return result;
 }
 
 void ZMVPurchase::fromMap(const QVariantMap &map)
