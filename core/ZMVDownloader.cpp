@@ -1,16 +1,16 @@
 #include "ZMVDownloader.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
 #include "ZMVHTTPRequest.h"
 
 namespace {
-const qint64 kPieceSize = 4096;
-// What the network layer may hold for one reply before it waits for us, and
-// what one pass of the event loop moves into the file: a fast transfer then
-// neither piles up in memory nor keeps the GUI thread in one long loop.
+// What the network layer may hold for one reply before it waits for us: a
+// fast transfer never piles up in memory, and each pass of the event loop
+// takes everything that arrived in one read.
 const qint64 kReadBufferSize = 4 * 1024 * 1024;
-const qint64 kDrainBudget = 1024 * 1024;
 
 // Whether the reply's status allows its body into the file: a 2xx, or no
 // HTTP status at all (not an HTTP transfer, or no headers seen yet).
@@ -57,6 +57,25 @@ void ZMVDownloader::download(const QString &address)
     if (m_file.isOpen())
         m_file.close();
     m_unreported = false;
+    m_statusKnown = false;
+    m_keepBody = false;
+    m_writeError.clear();
+
+    if (!m_fileName.isEmpty()) {
+        m_file.setFileName(m_fileName);
+        // Unbuffered: each piece goes to the file in one write, without a
+        // copy into a buffer of our own.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            // Nothing is fetched into a file that cannot be written; the
+            // failure arrives like any other, after the caller's call returns.
+            m_writeError = writeErrorText();
+            QMetaObject::invokeMethod(this, [this] {
+                if (!m_reply && !m_writeError.isEmpty())
+                    emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
+            }, Qt::QueuedConnection);
+            return;
+        }
+    }
 
     // The address comes as the service or the page gave it, already encoded.
     QNetworkRequest request(QUrl::fromEncoded(address.toLatin1()));
@@ -68,13 +87,6 @@ void ZMVDownloader::download(const QString &address)
     connect(m_reply, &QNetworkReply::readyRead, this, &ZMVDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &ZMVDownloader::onDownloadProgress);
     connect(m_reply, &QNetworkReply::finished, this, &ZMVDownloader::finishedRequest);
-
-    if (!m_fileName.isEmpty()) {
-        m_file.setFileName(m_fileName);
-        // A file that cannot be opened leaves the bytes dropped; the caller
-        // finds out by checking the file.
-        m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
 }
 
 void ZMVDownloader::abort()
@@ -83,48 +95,57 @@ void ZMVDownloader::abort()
         m_reply->abort();
 }
 
-// Moves what the reply holds into the file, in pieces of at most 4096 bytes,
-// at most `budget` bytes (no limit when negative). Returns the result of the
-// last read (0 when everything was taken).
-qint64 ZMVDownloader::drainReply(qint64 budget)
+QString ZMVDownloader::writeErrorText() const
 {
-    const bool keep = m_file.isOpen() && statusAccepted(m_reply);
-    char buffer[kPieceSize];
-    qint64 read = 0;
-    qint64 taken = 0;
-    bool moved = false;
-    while ((budget < 0 || taken < budget) && (read = m_reply->read(buffer, kPieceSize)) > 0) {
-        moved = true;
-        taken += read;
-        if (keep)
-            m_file.write(buffer, read);
-    }
-    if (moved) {
-        m_unreported = true;
-        if (keep)
-            m_file.flush();
-    }
-    return read;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_fileName).absolutePath());
+    return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, m_file.errorString());
 }
 
-// The network layer reports progress at most every 100 ms: the bytes are
-// taken as soon as they arrive, so that a fast transfer never piles up in memory.
+// Moves everything the reply holds into the file with one read: the network
+// layer hands over its buffered piece without a copy, and the unbuffered file
+// writes it at once.
+bool ZMVDownloader::drainReply()
+{
+    if (!m_statusKnown) {
+        // The status is known once the first bytes of the body are here.
+        m_statusKnown = true;
+        m_keepBody = m_file.isOpen() && statusAccepted(m_reply);
+    }
+    const QByteArray data = m_reply->readAll();
+    if (data.isEmpty())
+        return true;
+    m_unreported = true;
+    if (m_keepBody && m_file.write(data) != data.size())
+        return false;
+    return true;
+}
+
+// Stops the transfer at once: a file that refuses bytes (a full disk, a
+// folder without write permission) would only waste the rest.
+void ZMVDownloader::failWrite()
+{
+    m_writeError = writeErrorText();
+    m_keepBody = false;
+    if (m_reply)
+        m_reply->abort();
+}
+
 void ZMVDownloader::onReadyRead()
 {
     if (!m_reply || m_reply->bytesAvailable() <= 0)
         return;
-    drainReply(kDrainBudget);
-    // The rest waits for the next pass of the event loop.
-    if (m_reply && m_reply->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &ZMVDownloader::onReadyRead, Qt::QueuedConnection);
+    if (!drainReply())
+        failWrite();
 }
 
 void ZMVDownloader::onDownloadProgress(qint64 received, qint64 total)
 {
     if (!m_reply)
         return;
-    if (m_reply->bytesAvailable() > 0)
-        drainReply(kDrainBudget);
+    if (m_reply->bytesAvailable() > 0 && !drainReply()) {
+        failWrite();
+        return;
+    }
     // Only a notification that brought bytes is reported.
     if (!m_unreported)
         return;
@@ -143,11 +164,16 @@ void ZMVDownloader::finishedRequest()
 
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
-    if (reply->bytesAvailable() > 0)
-        drainReply();
+    if (m_writeError.isEmpty() && reply->bytesAvailable() > 0 && !drainReply())
+        m_writeError = writeErrorText();
     m_reply = nullptr;
     if (m_file.isOpen())
         m_file.close();
+    // The file refused bytes: that is the failure, whatever the network said.
+    if (!m_writeError.isEmpty()) {
+        error = QNetworkReply::UnknownContentError;
+        errorText = m_writeError;
+    }
 
     // Without redirect following, a 3xx ends without a network error: its body
     // is not the file, so the transfer fails.

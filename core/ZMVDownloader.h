@@ -17,6 +17,9 @@ public:
     QString fileName() const;
     void download(const QString &address);
     void abort();
+    // The reason the last transfer stopped because its file could not be
+    // written (empty when it did not).
+    QString writeError() const { return m_writeError; }
 
 signals:
     void successDownload();
@@ -29,10 +32,17 @@ private slots:
     void finishedRequest();
 
 private:
-    qint64 drainReply(qint64 budget = -1);
+    // Moves what the reply holds into the file; false once the file refused
+    // bytes (the transfer is then being stopped).
+    bool drainReply();
+    void failWrite();
+    QString writeErrorText() const;
 
     QPointer<QNetworkReply> m_reply;
     QString m_fileName;
     QFile m_file;
     bool m_unreported = false; // bytes taken since the last progress signal
+    bool m_keepBody = false;   // the body goes to the file (2xx status, file open)
+    bool m_statusKnown = false;
+    QString m_writeError;
 };

@@ -208,16 +208,44 @@ private slots:
         QVERIFY(QDir::current().entryList({"image.png"}).isEmpty());
     }
 
-    void unopenableFileStillSucceeds()
+    // A file that refuses bytes stops the transfer at once, with a reason
+    // that names the folder: a folder that cannot be written, a full disk.
+    void writeErrorStopsTransfer_data()
     {
-        // The caller checks the file size; the transfer itself ends as a success.
-        server->setResponse("/video.zel", MiniHttpResponse::text(200, pattern(5000), "video/mp4"));
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("folder missing") << false;
+        QTest::newRow("disk full") << true;
+    }
+
+    void writeErrorStopsTransfer()
+    {
+        QFETCH(bool, diskFull);
+        // Five seconds of body: the failure must come long before its end.
+        MiniHttpResponse slow = MiniHttpResponse::text(200, pattern(256 * 16384), "video/mp4");
+        slow.pieceSize = 16384;
+        slow.pieceDelayMs = 20;
+        server->setResponse("/video.zel", slow);
+        QString target = folder + "/missing-folder/video.zel";
+        if (diskFull) {
+            target = folder + "/video.zel";
+            QVERIFY(QFile::link("/dev/full", target));
+        }
         ZMVDownloader downloader;
         QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
-        downloader.setFileName(folder + "/missing-folder/video.zel");
+        QSignalSpy error(&downloader, &ZMVDownloader::errorDownload);
+        downloader.setFileName(target);
         downloader.download(server->url("/video.zel"));
-        QTRY_COMPARE(ok.count(), 1);
-        QVERIFY(!QFile::exists(folder + "/missing-folder/video.zel"));
+        // Reported after download() returned, never from inside it.
+        QCOMPARE(error.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(error.count(), 1, 2000);
+        QCOMPARE(ok.count(), 0);
+        const QString text = error.at(0).at(1).toString();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(QFileInfo(target).absolutePath())), qPrintable(text));
+        QVERIFY(error.at(0).at(0).value<QNetworkReply::NetworkError>() != QNetworkReply::NoError);
+        QCOMPARE(downloader.writeError(), text);
+        // Nothing is fetched for a file that cannot even be opened.
+        if (!diskFull)
+            QCOMPARE(server->requestCount(), 0);
     }
 
     void objectServesSeveralTransfers()
