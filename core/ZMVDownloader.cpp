@@ -101,9 +101,8 @@ QString ZMVDownloader::writeErrorText() const
     return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, m_file.errorString());
 }
 
-// Moves everything the reply holds into the file with one read: the network
-// layer hands over its buffered piece without a copy, and the unbuffered file
-// writes it at once.
+// Moves everything the reply holds into the file with one read and one write
+// (the file is unbuffered).
 bool ZMVDownloader::drainReply()
 {
     if (!m_statusKnown) {
@@ -111,11 +110,18 @@ bool ZMVDownloader::drainReply()
         m_statusKnown = true;
         m_keepBody = m_file.isOpen() && statusAccepted(m_reply);
     }
-    const QByteArray data = m_reply->readAll();
-    if (data.isEmpty())
+    // One read of exactly what is there into a buffer kept from piece to
+    // piece: no allocation and no growing copy per piece.
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0)
+        return true;
+    if (m_piece.size() < available)
+        m_piece.resize(available);
+    const qint64 read = m_reply->read(m_piece.data(), available);
+    if (read <= 0)
         return true;
     m_unreported = true;
-    if (m_keepBody && m_file.write(data) != data.size())
+    if (m_keepBody && m_file.write(m_piece.constData(), read) != read)
         return false;
     return true;
 }
@@ -169,6 +175,7 @@ void ZMVDownloader::finishedRequest()
     m_reply = nullptr;
     if (m_file.isOpen())
         m_file.close();
+    m_piece = QByteArray();
     // The file refused bytes: that is the failure, whatever the network said.
     if (!m_writeError.isEmpty()) {
         error = QNetworkReply::UnknownContentError;

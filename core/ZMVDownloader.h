@@ -45,4 +45,5 @@ private:
     bool m_keepBody = false;   // the body goes to the file (2xx status, file open)
     bool m_statusKnown = false;
     QString m_writeError;
+    QByteArray m_piece;        // read buffer, kept between pieces
 };
