@@ -372,8 +372,13 @@ void ZMVDownloadWidget::startFirstWaiting()
 
 void ZMVDownloadWidget::nextDownload()
 {
-    if (m_stopped || m_finished)
+    // A row finished meanwhile (the page finishes a course whose last file
+    // arrived while its child row fetched it) has nothing to fetch: a slot it
+    // was handed goes on to the queue.
+    if (m_stopped || m_finished) {
+        abort();
         return;
+    }
     m_mirrorRow = nullptr;
     m_waitingForChild = false;
     if (!isRunning() && s_runningDownloads.size() < MaxRunning)

@@ -175,6 +175,8 @@ void TestDownloads::cleanup()
 ZMVPageDownloads *TestDownloads::makePage()
 {
     m_page = new ZMVPageDownloads(nullptr);
+    // As the main window does: every recorded file refreshes the shown page.
+    connect(manager(), &ZMVPurchaseVideoManager::databaseUpdated, m_page, &ZMVPageDownloads::refresh);
     m_page->resize(1030, 720);
     m_page->show();
     return m_page;
