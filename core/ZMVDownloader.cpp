@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <utility>
 #include "ZMVHTTPRequest.h"
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 // fast transfer never piles up in memory, and each pass of the event loop
 // takes everything that arrived in one read.
 const qint64 kReadBufferSize = 4 * 1024 * 1024;
+// Bytes that may wait for the disk before the reading pauses.
+const qint64 kWriteBacklog = 16 * 1024 * 1024;
 
 // Whether the reply's status allows its body into the file: a 2xx, or no
 // HTTP status at all (not an HTTP transfer, or no headers seen yet).
@@ -28,8 +31,8 @@ ZMVDownloader::ZMVDownloader(QObject *parent) : QObject(parent) {}
 
 ZMVDownloader::~ZMVDownloader()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file)
+        ZMVFileWriter::close(m_file, nullptr);
     if (m_reply) {
         // The reply is not aborted: it finishes on its own and frees itself.
         disconnect(m_reply, nullptr, this, nullptr);
@@ -47,6 +50,7 @@ void ZMVDownloader::download(const QString &address)
 {
     // One transfer at a time: a transfer still running is dropped unreported,
     // so two replies never write into the same file.
+    ++m_serial;
     if (m_reply) {
         QNetworkReply *previous = m_reply;
         m_reply = nullptr;
@@ -54,23 +58,27 @@ void ZMVDownloader::download(const QString &address)
         previous->abort();
         previous->deleteLater();
     }
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file)
+        ZMVFileWriter::close(std::exchange(m_file, nullptr), nullptr);
     m_unreported = false;
     m_statusKnown = false;
     m_keepBody = false;
     m_writeError.clear();
 
     if (!m_fileName.isEmpty()) {
-        m_file.setFileName(m_fileName);
-        // Unbuffered: each piece goes to the file in one write, without a
-        // copy into a buffer of our own.
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        QString reason;
+        QPointer<ZMVDownloader> guard(this);
+        m_file = ZMVFileWriter::open(m_fileName, kWriteBacklog, [guard] {
+            if (guard)
+                guard->onReadyRead();
+        }, &reason);
+        if (!m_file) {
             // Nothing is fetched into a file that cannot be written; the
             // failure arrives like any other, after the caller's call returns.
-            m_writeError = writeErrorText();
-            QMetaObject::invokeMethod(this, [this] {
-                if (!m_reply && !m_writeError.isEmpty())
+            m_writeError = writeErrorText(reason);
+            const int serial = m_serial;
+            QMetaObject::invokeMethod(this, [this, serial] {
+                if (serial == m_serial)
                     emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
             }, Qt::QueuedConnection);
             return;
@@ -95,34 +103,34 @@ void ZMVDownloader::abort()
         m_reply->abort();
 }
 
-QString ZMVDownloader::writeErrorText() const
+QString ZMVDownloader::writeErrorText(const QString &reason) const
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(m_fileName).absolutePath());
-    return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, m_file.errorString());
+    return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, reason);
 }
 
-// Moves everything the reply holds into the file with one read and one write
-// (the file is unbuffered).
-bool ZMVDownloader::drainReply()
+// Hands what the reply holds to the writer in one piece per pass of the event
+// loop.
+bool ZMVDownloader::drainReply(bool all)
 {
     if (!m_statusKnown) {
         // The status is known once the first bytes of the body are here.
         m_statusKnown = true;
-        m_keepBody = m_file.isOpen() && statusAccepted(m_reply);
+        m_keepBody = m_file && statusAccepted(m_reply);
     }
-    // One read of exactly what is there into a buffer kept from piece to
-    // piece: no allocation and no growing copy per piece.
+    if (m_keepBody && !m_file->failure().isEmpty())
+        return false;
+    if (m_keepBody && !all && m_file->backlogged())
+        return true;    // the writer calls onReadyRead again once it caught up
     const qint64 available = m_reply->bytesAvailable();
     if (available <= 0)
         return true;
-    if (m_piece.size() < available)
-        m_piece.resize(available);
-    const qint64 read = m_reply->read(m_piece.data(), available);
-    if (read <= 0)
+    const QByteArray piece = m_reply->read(available);
+    if (piece.isEmpty())
         return true;
     m_unreported = true;
-    if (m_keepBody && m_file.write(m_piece.constData(), read) != read)
-        return false;
+    if (m_keepBody)
+        ZMVFileWriter::write(m_file, piece);
     return true;
 }
 
@@ -130,7 +138,7 @@ bool ZMVDownloader::drainReply()
 // folder without write permission) would only waste the rest.
 void ZMVDownloader::failWrite()
 {
-    m_writeError = writeErrorText();
+    m_writeError = writeErrorText(m_file ? m_file->failure() : QString());
     m_keepBody = false;
     if (m_reply)
         m_reply->abort();
@@ -170,17 +178,9 @@ void ZMVDownloader::finishedRequest()
 
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
-    if (m_writeError.isEmpty() && reply->bytesAvailable() > 0 && !drainReply())
-        m_writeError = writeErrorText();
+    if (m_writeError.isEmpty() && reply->bytesAvailable() > 0 && !drainReply(true))
+        m_writeError = writeErrorText(m_file->failure());
     m_reply = nullptr;
-    if (m_file.isOpen())
-        m_file.close();
-    m_piece = QByteArray();
-    // The file refused bytes: that is the failure, whatever the network said.
-    if (!m_writeError.isEmpty()) {
-        error = QNetworkReply::UnknownContentError;
-        errorText = m_writeError;
-    }
 
     // Without redirect following, a 3xx ends without a network error: its body
     // is not the file, so the transfer fails.
@@ -192,7 +192,30 @@ void ZMVDownloader::finishedRequest()
     }
     reply->deleteLater();
 
-    if (error != QNetworkReply::NoError)
+    // The end is reported once the file holds every byte and is closed.
+    const int serial = m_serial;
+    if (m_file) {
+        QPointer<ZMVDownloader> guard(this);
+        ZMVFileWriter::close(std::exchange(m_file, nullptr), [guard, serial, error, errorText](const QString &failure) {
+            if (guard)
+                guard->report(serial, error, errorText, failure);
+        });
+        return;
+    }
+    report(serial, error, errorText, QString());
+}
+
+void ZMVDownloader::report(int serial, QNetworkReply::NetworkError error, const QString &errorText,
+                           const QString &failure)
+{
+    if (serial != m_serial)
+        return;
+    // The file refused bytes: that is the failure, whatever the network said.
+    if (m_writeError.isEmpty() && !failure.isEmpty())
+        m_writeError = writeErrorText(failure);
+    if (!m_writeError.isEmpty())
+        emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
+    else if (error != QNetworkReply::NoError)
         emit errorDownload(error, errorText);
     else
         emit successDownload();

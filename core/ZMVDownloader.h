@@ -1,11 +1,14 @@
 #pragma once
-#include <QFile>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
+#include "ZMVFileWriter.h"
 
-// Streams one GET into a file as the bytes arrive.
+// Streams one GET into a file as the bytes arrive. The GUI thread reads the
+// reply; the writes go to the file on the writer thread (ZMVFileWriter), and
+// the end of the transfer is reported once every byte is in the file.
 class ZMVDownloader : public QObject
 {
     Q_OBJECT
@@ -32,18 +35,20 @@ private slots:
     void finishedRequest();
 
 private:
-    // Moves what the reply holds into the file; false once the file refused
-    // bytes (the transfer is then being stopped).
-    bool drainReply();
+    // Moves what the reply holds to the file; false once the file refused
+    // bytes. While the disk lags behind, the bytes stay in the reply (whose
+    // bounded buffer then holds the connection back) unless `all` is set.
+    bool drainReply(bool all = false);
     void failWrite();
-    QString writeErrorText() const;
+    QString writeErrorText(const QString &reason) const;
+    void report(int serial, QNetworkReply::NetworkError error, const QString &errorText, const QString &failure);
 
     QPointer<QNetworkReply> m_reply;
     QString m_fileName;
-    QFile m_file;
+    std::shared_ptr<ZMVFileWriter::File> m_file;
+    int m_serial = 0;          // transfer number: a late report of an earlier one is dropped
     bool m_unreported = false; // bytes taken since the last progress signal
     bool m_keepBody = false;   // the body goes to the file (2xx status, file open)
     bool m_statusKnown = false;
     QString m_writeError;
-    QByteArray m_piece;        // read buffer, kept between pieces
 };

@@ -6,7 +6,11 @@
 #include "MiniHttpServer.h"
 #include "TestEnvironment.h"
 #include "ZMVDownloader.h"
+#include "ZMVFileWriter.h"
 #include "ZMVHTTPRequest.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray pattern(int size)
@@ -246,6 +250,45 @@ private slots:
         // Nothing is fetched for a file that cannot even be opened.
         if (!diskFull)
             QCOMPARE(server->requestCount(), 0);
+    }
+
+    // The writer thread holds the pieces a slow disk has not taken yet; past
+    // the limit the reader is told to wait, and is called again once the
+    // disk caught up. A pipe stands for a disk that takes nothing until read.
+    void writerHoldsBackUntilTheDiskCatchesUp()
+    {
+        const QString pipe = folder + "/slow-disk";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        int resumed = 0;
+        QString error;
+        auto file = ZMVFileWriter::open(pipe, 256 * 1024, [&resumed] { ++resumed; }, &error);
+        QVERIFY2(file, qPrintable(error));
+        const QByteArray piece = pattern(128 * 1024);
+        for (int i = 0; i < 8; ++i)
+            ZMVFileWriter::write(file, piece);
+        QVERIFY(file->backlogged());
+        QTest::qWait(50);
+        QCOMPARE(resumed, 0);
+
+        // The disk takes everything: the reader is called once, every byte
+        // arrives in order, and the close reports no failure.
+        QByteArray received;
+        QString failure = "<none>";
+        ZMVFileWriter::close(file, [&failure](const QString &f) { failure = f; });
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+                received.append(buffer, int(n));
+            return received.size() == 8 * piece.size();
+        }(), 5000);
+        QTRY_COMPARE(failure, QString());
+        QCOMPARE(resumed, 1);
+        QVERIFY(!file->backlogged());
+        QCOMPARE(received, piece.repeated(8));
+        ::close(reader);
     }
 
     void objectServesSeveralTransfers()
