@@ -80,10 +80,12 @@ ZMVPageDownloads::~ZMVPageDownloads()
         row->setDisconnected();
     // Rows off the shown page have no parent: the page deletes every row and
     // child row itself.
+    // A course row first: its child rows, cut off from it above, are still
+    // there when it lets them go.
     for (ZMVDownloadWidget *row : std::as_const(m_rows)) {
         const auto children = row->childRows();
-        qDeleteAll(children);
         delete row;
+        qDeleteAll(children);
     }
     m_rows.clear();
     delete ui;
