@@ -12,6 +12,7 @@ namespace {
 // fast transfer never piles up in memory, and each pass of the event loop
 // takes everything that arrived in one read.
 const qint64 kReadBufferSize = 4 * 1024 * 1024;
+const qint64 kPieceSize = 256 * 1024;
 // Bytes that may wait for the disk before the reading pauses.
 const qint64 kWriteBacklog = 16 * 1024 * 1024;
 
@@ -109,8 +110,7 @@ QString ZMVDownloader::writeErrorText(const QString &reason) const
     return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, reason);
 }
 
-// Hands what the reply holds to the writer in one piece per pass of the event
-// loop.
+// Hands what the reply holds to the writer.
 bool ZMVDownloader::drainReply(bool all)
 {
     if (!m_statusKnown) {
@@ -122,15 +122,16 @@ bool ZMVDownloader::drainReply(bool all)
         return false;
     if (m_keepBody && !all && m_file->backlogged())
         return true;    // the writer calls onReadyRead again once it caught up
-    const qint64 available = m_reply->bytesAvailable();
-    if (available <= 0)
-        return true;
-    const QByteArray piece = m_reply->read(available);
-    if (piece.isEmpty())
-        return true;
-    m_unreported = true;
-    if (m_keepBody)
-        ZMVFileWriter::write(m_file, piece);
+    // Pieces of a size the allocator keeps at hand: large enough for few
+    // writes, small enough never to be mapped and unmapped afresh each time.
+    while (m_reply->bytesAvailable() > 0) {
+        const QByteArray piece = m_reply->read(kPieceSize);
+        if (piece.isEmpty())
+            break;
+        m_unreported = true;
+        if (m_keepBody)
+            ZMVFileWriter::write(m_file, piece);
+    }
     return true;
 }
 
