@@ -7,7 +7,7 @@
 // These names are shared with other copies of the library, the video finder
 // and files opened from outside, so a title keeps every character except the
 // ten that the file systems of the store's clients refuse: | < > ? : / \ * ' ".
-// Pure functions over values; safe from any thread.
+// Safe from any thread (the lookups and the clean-up read the disk).
 class ZMVCourseFileNames
 {
 public:
