@@ -1,6 +1,8 @@
 // Download benchmark against the local store service on loopback:
 //  - one 200 MB file through ZMVDownloader and through curl (best of a few
-//    runs each): throughput ratio and resident memory growth;
+//    runs each): throughput ratio (curl timed by its own transfer time, not
+//    its process start), processor time per byte (ours: this process, all
+//    threads; curl: the child process) and resident memory growth;
 //  - three parallel downloads feeding three progress bars in a shown window:
 //    the longest gap between two ticks of a 10 ms GUI-thread timer.
 // Prints its figures last, one name=value per line.
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <sys/resource.h>
 #include "ZMVDownloader.h"
 #include "ZMVProgressBar.h"
 
@@ -33,6 +36,15 @@ qint64 residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// Processor time (user + system) of this process or of its ended children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Store
@@ -94,16 +106,20 @@ double downloadOnce(const QString &url, const QString &file, qint64 *peakKb)
     return seconds;
 }
 
-double curlOnce(const QString &url, const QString &file)
+// Seconds of curl's own transfer (its "time_total"), or -1; cpu gets the
+// processor time of the curl process.
+double curlOnce(const QString &url, const QString &file, double *cpu)
 {
     QProcess curl;
-    QElapsedTimer clock;
-    clock.start();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), file, url});
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), file,
+                                        QStringLiteral("-w"), QStringLiteral("%{time_total}"), url});
     if (!curl.waitForFinished(300000) || curl.exitCode() != 0)
         return -1;
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    return QFileInfo(file).size() == kFileSize ? seconds : -1;
+    *cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
+    bool ok = false;
+    const double seconds = QString::fromLatin1(curl.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok && QFileInfo(file).size() == kFileSize ? seconds : -1;
 }
 
 // The longest gap between two ticks of a 10 ms timer while nothing else runs
@@ -204,20 +220,30 @@ int main(int argc, char **argv)
 
     double bestOwn = -1;
     double bestCurl = -1;
+    double leastOwnCpu = -1;
+    double leastCurlCpu = -1;
     qint64 growthKb = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const double c = curlOnce(url, curlFile);
+        double curlCpu = 0;
+        const double c = curlOnce(url, curlFile, &curlCpu);
         QFile::remove(curlFile);
         const qint64 before = residentKb();
         qint64 peak = before;
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const double o = downloadOnce(url, ownFile, &peak);
+        const double ownCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         QFile::remove(ownFile);
         growthKb = qMax(growthKb, peak - before);
-        std::printf("run %d: downloader %.3f s, curl %.3f s\n", run + 1, o, c);
+        std::printf("run %d: downloader %.3f s %.3f s cpu, curl %.3f s %.3f s cpu\n", run + 1, o, ownCpu, c,
+                    curlCpu);
         if (o > 0 && (bestOwn < 0 || o < bestOwn))
             bestOwn = o;
         if (c > 0 && (bestCurl < 0 || c < bestCurl))
             bestCurl = c;
+        if (o > 0 && (leastOwnCpu < 0 || ownCpu < leastOwnCpu))
+            leastOwnCpu = ownCpu;
+        if (c > 0 && (leastCurlCpu < 0 || curlCpu < leastCurlCpu))
+            leastCurlCpu = curlCpu;
     }
     if (bestOwn < 0 || bestCurl < 0) {
         std::fprintf(stderr, "bench_download: a download failed\n");
@@ -231,6 +257,10 @@ int main(int argc, char **argv)
     std::printf("downloader_mb_per_s=%.1f\n", mb / bestOwn);
     std::printf("curl_mb_per_s=%.1f\n", mb / bestCurl);
     std::printf("throughput_ratio_vs_curl=%.3f\n", bestCurl / bestOwn);
+    std::printf("downloader_cpu_s=%.3f\n", leastOwnCpu);
+    std::printf("curl_cpu_s=%.3f\n", leastCurlCpu);
+    // Both moved the same bytes: the ratio of the times is the ratio per byte.
+    std::printf("cpu_ratio_vs_curl=%.3f\n", leastCurlCpu > 0 ? leastOwnCpu / leastCurlCpu : -1.0);
     std::printf("rss_growth_mb=%.1f\n", growthKb / 1024.0);
     std::printf("max_gui_stall_ms=%.1f\n", stall);
     return 0;

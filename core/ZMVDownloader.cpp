@@ -1,17 +1,21 @@
 #include "ZMVDownloader.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <utility>
 #include "ZMVHTTPRequest.h"
 #include "ZMVPaths.h"
 
 namespace {
-const qint64 kPieceSize = 4096;
-// What the network layer may hold for one reply before it waits for us, and
-// what one pass of the event loop moves into the file: a fast transfer then
-// neither piles up in memory nor keeps the GUI thread in one long loop.
+// What the network layer may hold for one reply before it waits for us: a
+// fast transfer never piles up in memory, and each pass of the event loop
+// takes everything that arrived in one read.
 const qint64 kReadBufferSize = 4 * 1024 * 1024;
-const qint64 kDrainBudget = 1024 * 1024;
+const qint64 kPieceSize = 256 * 1024;
+// Bytes that may wait for the disk before the reading pauses.
+const qint64 kWriteBacklog = 16 * 1024 * 1024;
 
 // Whether the reply's status allows its body into the file: a 2xx, or no
 // HTTP status at all (not an HTTP transfer, or no headers seen yet).
@@ -29,8 +33,8 @@ ZMVDownloader::ZMVDownloader(QObject *parent) : QObject(parent) {}
 
 ZMVDownloader::~ZMVDownloader()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file)
+        ZMVFileWriter::close(m_file, nullptr);
     if (m_reply) {
         // The reply is not aborted: it finishes on its own and frees itself.
         disconnect(m_reply, nullptr, this, nullptr);
@@ -48,6 +52,7 @@ void ZMVDownloader::download(const QString &address)
 {
     // One transfer at a time: a transfer still running is dropped unreported,
     // so two replies never write into the same file.
+    ++m_serial;
     if (m_reply) {
         QNetworkReply *previous = m_reply;
         m_reply = nullptr;
@@ -55,9 +60,32 @@ void ZMVDownloader::download(const QString &address)
         previous->abort();
         previous->deleteLater();
     }
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file)
+        ZMVFileWriter::close(std::exchange(m_file, nullptr), nullptr);
     m_unreported = false;
+    m_statusKnown = false;
+    m_keepBody = false;
+    m_writeError.clear();
+
+    if (!m_fileName.isEmpty()) {
+        QString reason;
+        QPointer<ZMVDownloader> guard(this);
+        m_file = ZMVFileWriter::open(m_fileName, kWriteBacklog, [guard] {
+            if (guard)
+                guard->onReadyRead();
+        }, &reason);
+        if (!m_file) {
+            // Nothing is fetched into a file that cannot be written; the
+            // failure arrives like any other, after the caller's call returns.
+            m_writeError = writeErrorText(reason);
+            const int serial = m_serial;
+            QMetaObject::invokeMethod(this, [this, serial] {
+                if (serial == m_serial)
+                    emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
+            }, Qt::QueuedConnection);
+            return;
+        }
+    }
 
     // The address comes as the service or the page gave it, already encoded.
     QNetworkRequest request(QUrl::fromEncoded(address.toLatin1()));
@@ -73,13 +101,6 @@ void ZMVDownloader::download(const QString &address)
     connect(m_reply, &QNetworkReply::readyRead, this, &ZMVDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &ZMVDownloader::onDownloadProgress);
     connect(m_reply, &QNetworkReply::finished, this, &ZMVDownloader::finishedRequest);
-
-    if (!m_fileName.isEmpty()) {
-        m_file.setFileName(m_fileName);
-        // A file that cannot be opened leaves the bytes dropped; the caller
-        // finds out by checking the file.
-        m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
 }
 
 void ZMVDownloader::abort()
@@ -90,48 +111,63 @@ void ZMVDownloader::abort()
     }
 }
 
-// Moves what the reply holds into the file, in pieces of at most 4096 bytes,
-// at most `budget` bytes (no limit when negative). Returns the result of the
-// last read (0 when everything was taken).
-qint64 ZMVDownloader::drainReply(qint64 budget)
+QString ZMVDownloader::writeErrorText(const QString &reason) const
 {
-    const bool keep = m_file.isOpen() && statusAccepted(m_reply);
-    char buffer[kPieceSize];
-    qint64 read = 0;
-    qint64 taken = 0;
-    bool moved = false;
-    while ((budget < 0 || taken < budget) && (read = m_reply->read(buffer, kPieceSize)) > 0) {
-        moved = true;
-        taken += read;
-        if (keep)
-            m_file.write(buffer, read);
-    }
-    if (moved) {
-        m_unreported = true;
-        if (keep)
-            m_file.flush();
-    }
-    return read;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_fileName).absolutePath());
+    return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, reason);
 }
 
-// The network layer reports progress at most every 100 ms: the bytes are
-// taken as soon as they arrive, so that a fast transfer never piles up in memory.
+// Hands what the reply holds to the writer.
+bool ZMVDownloader::drainReply(bool all)
+{
+    if (!m_statusKnown) {
+        // The status is known once the first bytes of the body are here.
+        m_statusKnown = true;
+        m_keepBody = m_file && statusAccepted(m_reply);
+    }
+    if (m_keepBody && !m_file->failure().isEmpty())
+        return false;
+    if (m_keepBody && !all && m_file->backlogged())
+        return true;    // the writer calls onReadyRead again once it caught up
+    // Pieces of a size the allocator keeps at hand: large enough for few
+    // writes, small enough never to be mapped and unmapped afresh each time.
+    while (m_reply->bytesAvailable() > 0) {
+        const QByteArray piece = m_reply->read(kPieceSize);
+        if (piece.isEmpty())
+            break;
+        m_unreported = true;
+        if (m_keepBody)
+            ZMVFileWriter::write(m_file, piece);
+    }
+    return true;
+}
+
+// Stops the transfer at once: a file that refuses bytes (a full disk, a
+// folder without write permission) would only waste the rest.
+void ZMVDownloader::failWrite()
+{
+    m_writeError = writeErrorText(m_file ? m_file->failure() : QString());
+    m_keepBody = false;
+    if (m_reply)
+        m_reply->abort();
+}
+
 void ZMVDownloader::onReadyRead()
 {
     if (!m_reply || m_reply->bytesAvailable() <= 0)
         return;
-    drainReply(kDrainBudget);
-    // The rest waits for the next pass of the event loop.
-    if (m_reply && m_reply->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &ZMVDownloader::onReadyRead, Qt::QueuedConnection);
+    if (!drainReply())
+        failWrite();
 }
 
 void ZMVDownloader::onDownloadProgress(qint64 received, qint64 total)
 {
     if (!m_reply)
         return;
-    if (m_reply->bytesAvailable() > 0)
-        drainReply(kDrainBudget);
+    if (m_reply->bytesAvailable() > 0 && !drainReply()) {
+        failWrite();
+        return;
+    }
     // Only a notification that brought bytes is reported.
     if (!m_unreported)
         return;
@@ -151,13 +187,11 @@ void ZMVDownloader::finishedRequest()
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
     // Cancelled without abort(): the transfer ran out of time.
-    if (error == QNetworkReply::OperationCanceledError && !m_aborted)
+    if (error == QNetworkReply::OperationCanceledError && !m_aborted && m_writeError.isEmpty())
         error = QNetworkReply::TimeoutError;
-    if (reply->bytesAvailable() > 0)
-        drainReply();
+    if (m_writeError.isEmpty() && reply->bytesAvailable() > 0 && !drainReply(true))
+        m_writeError = writeErrorText(m_file->failure());
     m_reply = nullptr;
-    if (m_file.isOpen())
-        m_file.close();
 
     // Without redirect following, a 3xx ends without a network error: its body
     // is not the file, so the transfer fails.
@@ -169,7 +203,30 @@ void ZMVDownloader::finishedRequest()
     }
     reply->deleteLater();
 
-    if (error != QNetworkReply::NoError)
+    // The end is reported once the file holds every byte and is closed.
+    const int serial = m_serial;
+    if (m_file) {
+        QPointer<ZMVDownloader> guard(this);
+        ZMVFileWriter::close(std::exchange(m_file, nullptr), [guard, serial, error, errorText](const QString &failure) {
+            if (guard)
+                guard->report(serial, error, errorText, failure);
+        });
+        return;
+    }
+    report(serial, error, errorText, QString());
+}
+
+void ZMVDownloader::report(int serial, QNetworkReply::NetworkError error, const QString &errorText,
+                           const QString &failure)
+{
+    if (serial != m_serial)
+        return;
+    // The file refused bytes: that is the failure, whatever the network said.
+    if (m_writeError.isEmpty() && !failure.isEmpty())
+        m_writeError = writeErrorText(failure);
+    if (!m_writeError.isEmpty())
+        emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
+    else if (error != QNetworkReply::NoError)
         emit errorDownload(error, errorText);
     else
         emit successDownload();

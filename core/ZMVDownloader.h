@@ -1,11 +1,14 @@
 #pragma once
-#include <QFile>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
+#include "ZMVFileWriter.h"
 
-// Streams one GET into a file as the bytes arrive.
+// Streams one GET into a file as the bytes arrive. The GUI thread reads the
+// reply; the writes go to the file on the writer thread (ZMVFileWriter), and
+// the end of the transfer is reported once every byte is in the file.
 class ZMVDownloader : public QObject
 {
     Q_OBJECT
@@ -17,6 +20,9 @@ public:
     QString fileName() const;
     void download(const QString &address);
     void abort();
+    // The reason the last transfer stopped because its file could not be
+    // written (empty when it did not).
+    QString writeError() const { return m_writeError; }
 
 signals:
     void successDownload();
@@ -29,11 +35,21 @@ private slots:
     void finishedRequest();
 
 private:
-    qint64 drainReply(qint64 budget = -1);
+    // Moves what the reply holds to the file; false once the file refused
+    // bytes. While the disk lags behind, the bytes stay in the reply (whose
+    // bounded buffer then holds the connection back) unless `all` is set.
+    bool drainReply(bool all = false);
+    void failWrite();
+    QString writeErrorText(const QString &reason) const;
+    void report(int serial, QNetworkReply::NetworkError error, const QString &errorText, const QString &failure);
 
     QPointer<QNetworkReply> m_reply;
     QString m_fileName;
-    QFile m_file;
+    std::shared_ptr<ZMVFileWriter::File> m_file;
+    int m_serial = 0;          // transfer number: a late report of an earlier one is dropped
     bool m_unreported = false; // bytes taken since the last progress signal
     bool m_aborted = false;    // the running transfer was aborted by abort()
+    bool m_keepBody = false;   // the body goes to the file (2xx status, file open)
+    bool m_statusKnown = false;
+    QString m_writeError;
 };

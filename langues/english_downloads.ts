@@ -75,6 +75,10 @@
         <source>Téléchargement terminé</source>
         <translation>Download complete</translation>
     </message>
+    <message>
+        <source>Erreur - aucune vidéo n&apos;a pu être téléchargée</source>
+        <translation>Error - no video could be downloaded</translation>
+    </message>
 </context>
 <context>
     <name>ZMVPageDownloads</name>

@@ -7,6 +7,10 @@
         <source>Le serveur a répondu par le statut HTTP %1 au lieu du fichier.</source>
         <translation>The server answered with HTTP status %1 instead of the file.</translation>
     </message>
+    <message>
+        <source>Impossible d&apos;écrire dans le dossier &quot;%1&quot; : %2</source>
+        <translation>Cannot write to the folder &quot;%1&quot;: %2</translation>
+    </message>
 </context>
 <context>
     <name>ZMVHTTPRequest</name>

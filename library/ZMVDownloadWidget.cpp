@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <algorithm>
+#include "ZMVCourseFileNames.h"
 #include "ZMVDownloader.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
@@ -29,18 +30,6 @@ const char kButtonWaitingStyle[] = "QPushButton {background-color: #181a21;color
 const char kButtonRetryStyle[] = "QPushButton {background-color: #181a21;color:#fd951d;border: 0;}";
 const char kArrowRight[] = ":/ZMVMainWindow/Resources/arrow_grey_right.png";
 const char kArrowDown[] = ":/ZMVMainWindow/Resources/arrow_grey_down.png";
-
-// A title as a file-system name: the characters the file systems refuse are
-// removed; a name left empty (or one that would point at a folder itself)
-// becomes the id, so that a file never lands outside its folder.
-QString cleanTitle(const QString &title, quint32 id)
-{
-    QString name = sanitizeFileName(title);
-    name.remove(QChar(0));
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString::number(id);
-    return name;
-}
 
 // True when one video of the course has no local file.
 bool missesAFile(const ZMVPurchase &course)
@@ -136,19 +125,60 @@ bool ZMVDownloadWidget::isRunning() const { return s_runningDownloads.contains(c
 
 bool ZMVDownloadWidget::isWaiting() const { return s_waitingDownloads.contains(const_cast<ZMVDownloadWidget *>(this)); }
 
-QString ZMVDownloadWidget::courseFolderName(quint32 courseId, const QString &courseTitle)
+bool ZMVDownloadWidget::isBusy() const { return isRunning() || isWaiting() || m_waitingForChild; }
+
+void ZMVDownloadWidget::handSlotTo(ZMVDownloadWidget *other)
 {
-    return QStringLiteral("%1 - %2").arg(courseId).arg(cleanTitle(courseTitle, courseId));
+    s_waitingDownloads.removeAll(other);
+    if (other->isRunning()) {
+        // It has a slot of its own already: this one goes to the queue.
+        if (s_runningDownloads.removeAll(this) > 0)
+            startFirstWaiting();
+        return;
+    }
+    const int index = int(s_runningDownloads.indexOf(this));
+    if (index >= 0)
+        s_runningDownloads[index] = other;
+    else if (s_runningDownloads.size() < MaxRunning)
+        s_runningDownloads.append(other);
 }
 
-QString ZMVDownloadWidget::videoFileName(quint32 fileId, const QString &videoTitle)
+ZMVDownloadWidget *ZMVDownloadWidget::releaseCourseRow()
 {
-    return QStringLiteral("%1 - %2.zel").arg(fileId).arg(cleanTitle(videoTitle, fileId));
+    if (!isBoundChild())
+        return nullptr;
+    ZMVDownloadWidget *course = m_parentRow;
+    m_boundToParent = false;
+    course->m_waitingForChild = false;
+    if (course->m_progressBar)
+        course->m_progressBar->stopMirroring();
+    if (m_stopped || course->m_stopped)
+        return nullptr;
+    handSlotTo(course);
+    return course;
 }
 
-QString ZMVDownloadWidget::partialName(const QString &target)
+void ZMVDownloadWidget::failCourseRow(const QString &error)
 {
-    return target + QStringLiteral(".part");
+    if (!isBoundChild())
+        return;
+    ZMVDownloadWidget *course = m_parentRow;
+    m_boundToParent = false;
+    course->m_waitingForChild = false;
+    if (course->m_progressBar)
+        course->m_progressBar->stopMirroring();
+    if (m_stopped || course->m_stopped)
+        return;
+    course->setToError(error);
+    course->abort();
+}
+
+void ZMVDownloadWidget::showErrorText(const QString &text)
+{
+    if (m_stopped)
+        return;
+    ui->comment->setText(text);
+    ui->comment->show();
 }
 
 QString ZMVDownloadWidget::estimateText(qint64 remaining)
@@ -262,7 +292,7 @@ void ZMVDownloadWidget::recordFailure()
 void ZMVDownloadWidget::removePartialFile()
 {
     if (!m_targetFile.isEmpty())
-        QFile::remove(partialName(m_targetFile));
+        QFile::remove(ZMVCourseFileNames::partialName(m_targetFile));
 }
 
 // ------------------------------------------------------------------ queue
@@ -274,12 +304,21 @@ void ZMVDownloadWidget::onClickDownload()
             m_page->showNoConnectionDialog();
         return;
     }
-    if (isRunning() || isWaiting())
+    if (isBusy())
         return;
     // A finished row has nothing more to fetch unless a video failed.
     if (m_finished && !missesAFile(m_purchase))
         return;
 
+    showWaitingLook();
+    if (s_runningDownloads.size() >= MaxRunning)
+        s_waitingDownloads.enqueue(this);
+    else
+        startDownload();
+}
+
+void ZMVDownloadWidget::showWaitingLook()
+{
     ui->softwares->show();
     ui->separator->show();
     ui->button->setIcon(QIcon());
@@ -293,11 +332,6 @@ void ZMVDownloadWidget::onClickDownload()
     if (isBoundChild())
         m_parentRow->ui->button->setText(tr("en attente"));
     syncMirror();
-
-    if (s_runningDownloads.size() >= MaxRunning)
-        s_waitingDownloads.enqueue(this);
-    else
-        startDownload();
 }
 
 void ZMVDownloadWidget::startDownload()
@@ -338,14 +372,21 @@ void ZMVDownloadWidget::startFirstWaiting()
 
 void ZMVDownloadWidget::nextDownload()
 {
-    if (m_stopped || m_finished)
+    // A row finished meanwhile (the page finishes a course whose last file
+    // arrived while its child row fetched it) has nothing to fetch: a slot it
+    // was handed goes on to the queue.
+    if (m_stopped || m_finished) {
+        abort();
         return;
+    }
     m_mirrorRow = nullptr;
+    m_waitingForChild = false;
     if (!isRunning() && s_runningDownloads.size() < MaxRunning)
         s_runningDownloads.append(this);
     if (!isRunning()) {
         setToError(tr("télechargement annulé"));
         abort();
+        failCourseRow(tr("télechargement annulé"));
         return;
     }
 
@@ -370,6 +411,16 @@ void ZMVDownloadWidget::nextDownload()
         }
     }
     if (chosen < 0) {
+        // Every video failed and none is on disk: nothing to announce or
+        // play, the row offers a new try.
+        const bool noneOnDisk = !m_purchase.files.isEmpty()
+            && std::all_of(m_purchase.files.cbegin(), m_purchase.files.cend(),
+                           [](const ZMVVideoFile &v) { return v.ZMVPath.isEmpty(); });
+        if (!m_parentRow && noneOnDisk) {
+            setToError(tr("Erreur - aucune vidéo n'a pu être téléchargée"));
+            abort();
+            return;
+        }
         finish();
         return;
     }
@@ -390,10 +441,19 @@ void ZMVDownloadWidget::nextDownload()
 
     ZMVDownloadWidget *child = m_parentRow ? nullptr : m_childRows.value(quint32(chosen), nullptr);
     if (child) {
-        // The child row of this video fetches it; this row shows its state.
+        // The child row of this video fetches it with this row's slot (or
+        // with its own when it runs already); this row shows its state and
+        // goes on when the child row is done.
         child->m_boundToParent = true;
-        if (!child->m_downloader)
-            child->onClickDownload();
+        m_waitingForChild = true;
+        const bool childRuns = child->isRunning();
+        handSlotTo(child);
+        if (!childRuns) {
+            child->showWaitingLook();
+            child->startDownload();
+        }
+        if (!m_waitingForChild || !child->m_boundToParent)
+            return;     // the child row ended at once and this row went on
         ui->button->setText(child->ui->button->text());
         ui->button->show();
         m_progressBar->hide();
@@ -410,9 +470,9 @@ void ZMVDownloadWidget::nextDownload()
 
     const ZMVVideoFile &video = m_purchase.files[chosen];
     const QString courseTitle = m_purchase.courseTitle.isEmpty() ? m_purchase.title : m_purchase.courseTitle;
-    const QString folder = videoFolder() + QLatin1Char('/') + courseFolderName(m_purchase.id, courseTitle);
-    QDir().mkpath(folder);
-    m_targetFile = folder + QLatin1Char('/') + videoFileName(video.fileId, video.title);
+    // A folder that cannot be made shows when the file cannot be opened.
+    QDir().mkpath(videoFolder() + QLatin1Char('/') + ZMVCourseFileNames::courseFolderName(m_purchase.id, courseTitle));
+    m_targetFile = ZMVCourseFileNames::videoPath(videoFolder(), m_purchase.id, courseTitle, video.fileId, video.title);
 
     setTitleText(shownTitle);
 
@@ -423,7 +483,7 @@ void ZMVDownloadWidget::nextDownload()
     connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVDownloadWidget::onErrorRequest);
     // The bytes go to a temporary name; the final name is given only to a
     // complete file.
-    m_downloader->setFileName(partialName(m_targetFile));
+    m_downloader->setFileName(ZMVCourseFileNames::partialName(m_targetFile));
     const QString user = unscrambleText(ZMVPurchaseVideoManager::instance()->userId());
     m_request->get(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerFileUrl"))
                    + QStringLiteral("&user=") + ZMVHTTPRequest::encodeQueryValue(user)
@@ -468,16 +528,9 @@ void ZMVDownloadWidget::onErrorRequest(QNetworkReply::NetworkError code, QString
     recordFailure();
     if (m_mirrorRow)
         m_mirrorRow->setToError(QStringLiteral("Error"));
-    ZMVDownloadWidget *course = isBoundChild() && !m_stopped ? m_parentRow : nullptr;
     abort();
-    if (course) {
-        // The course row waited for this row: it stops as well and frees its slot.
-        m_boundToParent = false;
-        if (course->m_progressBar)
-            course->m_progressBar->stopMirroring();
-        course->setToError(tr("Erreur - connexion impossible"));
-        course->abort();
-    }
+    // The course row waited for this row: it stops as well.
+    failCourseRow(tr("Erreur - connexion impossible"));
 }
 
 // ------------------------------------------------------------------ transfer
@@ -524,7 +577,7 @@ void ZMVDownloadWidget::onSuccessDownload()
 
     // With an announced length the file must have exactly that size; without
     // one the transfer's own result decides.
-    const QString partial = partialName(m_targetFile);
+    const QString partial = ZMVCourseFileNames::partialName(m_targetFile);
     const QFileInfo written(partial);
     bool complete = written.exists() && (m_totalBytes <= 0 || written.size() == m_totalBytes);
     if (complete) {
@@ -534,15 +587,8 @@ void ZMVDownloadWidget::onSuccessDownload()
     }
     if (!complete || !currentVideoFile()) {
         setToError(tr("Erreur - fichier corrompu"));
-        ZMVDownloadWidget *course = isBoundChild() && !m_stopped ? m_parentRow : nullptr;
         abort();
-        if (course) {
-            m_boundToParent = false;
-            if (course->m_progressBar)
-                course->m_progressBar->stopMirroring();
-            course->setToError(tr("Erreur - fichier corrompu"));
-            course->abort();
-        }
+        failCourseRow(tr("Erreur - fichier corrompu"));
         return;
     }
 
@@ -568,29 +614,28 @@ void ZMVDownloadWidget::onSuccessDownload()
     manager->setVideoHidden(course.id, fileId, false);
     manager->setVideoPath(course, video);
 
-    const bool bound = isBoundChild();
-    ZMVDownloadWidget *courseRow = m_parentRow;
-    if (!m_parentRow)
+    if (!m_parentRow) {
         nextDownload();
-    else
-        finish();
-
-    if (bound && courseRow) {
-        m_boundToParent = false;
-        if (courseRow->m_progressBar)
-            courseRow->m_progressBar->stopMirroring();
-        auto own = courseRow->m_purchase.files.find(qint32(fileId));
-        if (own != courseRow->m_purchase.files.end())
-            own->ZMVPath = m_targetFile;
-        courseRow->nextDownload();
+        return;
     }
+    if (isBoundChild()) {
+        auto own = m_parentRow->m_purchase.files.find(qint32(fileId));
+        if (own != m_parentRow->m_purchase.files.end())
+            own->ZMVPath = m_targetFile;
+    }
+    // A bound child row hands the course row its slot back and the course
+    // row goes on.
+    finish();
 }
 
 void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QString text)
 {
-    Q_UNUSED(text)
     recordFailure();
     const quint32 fileId = currentFileId();
+    // A file that cannot be written stops the row with the reason, which
+    // names the folder; the other failures keep the short retry message.
+    const bool writeFailed = m_downloader && !m_downloader->writeError().isEmpty();
+    const QString message = writeFailed ? text : tr("Erreur - connexion coupée");
 
     // A video the service refuses is passed over: the course goes on with its
     // next video.
@@ -610,27 +655,30 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
         return;
     }
 
-    setToError(tr("Erreur - connexion coupée"));
+    setToError(message);
+    if (writeFailed)
+        showErrorText(message);
     syncMirror();
     if (m_mirrorRow)
         m_mirrorRow->setToError(QStringLiteral("Error"));
     m_mirrorRow = nullptr;
 
-    ZMVDownloadWidget *course = isBoundChild() && !m_stopped ? m_parentRow : nullptr;
-    abort();
-    if (!course)
+    if (isBoundChild() && !m_stopped && isSkipCode(code)) {
+        // The course row passes over the refused video and goes on with
+        // this row's slot.
+        m_parentRow->addFailed(fileId);
+        m_parentRow->m_skippedThisRun.append(fileId);
+        ZMVDownloadWidget *course = releaseCourseRow();
+        abort();
+        if (course)
+            course->nextDownload();
         return;
-    m_boundToParent = false;
-    if (course->m_progressBar)
-        course->m_progressBar->stopMirroring();
-    if (isSkipCode(code)) {
-        course->addFailed(fileId);
-        course->m_skippedThisRun.append(fileId);
-        course->nextDownload();
-    } else {
-        course->setToError(tr("Erreur - connexion coupée"));
-        course->abort();
     }
+    ZMVDownloadWidget *course = isBoundChild() ? m_parentRow : nullptr;
+    abort();
+    failCourseRow(message);
+    if (course && writeFailed)
+        course->showErrorText(message);
 }
 
 void ZMVDownloadWidget::setToError(QString error)
@@ -679,12 +727,16 @@ void ZMVDownloadWidget::finish()
     m_clickTarget = allFailed ? ClickDownload : ClickTitle;
 
     const bool bound = isBoundChild();
+    // The slot goes back to the course row before it could go to the queue.
+    ZMVDownloadWidget *course = releaseCourseRow();
     abort();
     if (!bound)
         announce();
     if (m_page)
         m_page->updateBalloon();
     m_finished = true;
+    if (course)
+        course->nextDownload();
 }
 
 void ZMVDownloadWidget::announce()
@@ -700,6 +752,7 @@ void ZMVDownloadWidget::announce()
 
 void ZMVDownloadWidget::abort()
 {
+    m_waitingForChild = false;
     const bool heldSlot = s_runningDownloads.removeAll(this) > 0;
     if (m_downloader) {
         ZMVDownloader *downloader = m_downloader;

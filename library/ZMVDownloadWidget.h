@@ -66,11 +66,6 @@ public:
     QString commentText() const;
     bool buttonShown() const;
 
-    // Folder and file names of a course video under the video folder.
-    static QString courseFolderName(quint32 courseId, const QString &courseTitle);
-    static QString videoFileName(quint32 fileId, const QString &videoTitle);
-    // The temporary name a file carries while it is written.
-    static QString partialName(const QString &target);
     // "( temps estimé : ... )" for a remaining time in seconds.
     static QString estimateText(qint64 remainingSeconds);
 
@@ -101,6 +96,20 @@ private slots:
 private:
     bool isRunning() const;
     bool isWaiting() const;
+    // Whether the row is busy: holding a slot, queued, or waiting for the
+    // child row it handed its video to.
+    bool isBusy() const;
+    void showWaitingLook();
+    // The slot of this row goes to `other` without passing through the queue
+    // (a course row handing a video to its child row, and back).
+    void handSlotTo(ZMVDownloadWidget *other);
+    // A bound child row is done with its video: the course row takes over
+    // its slot; returns the course row, which is to go on (null when none).
+    ZMVDownloadWidget *releaseCourseRow();
+    // A bound child row failed for good: the course row stops too.
+    void failCourseRow(const QString &error);
+    // The reason of a failure, shown in place of the remaining time.
+    void showErrorText(const QString &text);
     bool isBoundChild() const { return m_parentRow && m_boundToParent; }
     ZMVDownloadWidget *courseRow() { return m_parentRow ? m_parentRow : this; }
     const ZMVVideoFile *currentVideoFile() const;
@@ -136,6 +145,9 @@ private:
     bool m_expanded = false;
     ZMVDownloadWidget *m_parentRow;
     bool m_boundToParent = false;
+    // A course row whose current video is fetched by its child row: it holds
+    // no slot meanwhile and goes on when the child row is done.
+    bool m_waitingForChild = false;
     QMap<quint32, ZMVDownloadWidget *> m_childRows;
     QList<quint32> m_failedVideos;
     ZMVDownloadWidget *m_mirrorRow = nullptr;

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include "ZMVCourseFileNames.h"
 #include "ZMVDialog.h"
 #include "ZMVDownloadWidget.h"
 #include "ZMVLoadingFrame.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPaginationWidget.h"
+#include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 
 ZMVPageDownloads *ZMVPageDownloads::s_instance = nullptr;
@@ -45,6 +47,8 @@ ZMVPageDownloads::ZMVPageDownloads(QWidget *parent, Qt::WindowFlags flags)
     m_pagination->setItemsPerPage(RowsPerPage);
     m_pagination->setFixedHeight(60);
     ui->pages->addWidget(m_pagination);
+    // Files an interrupted run left half written are of no use to anyone.
+    ZMVCourseFileNames::removePartialFiles(videoFolder());
     // Connected before the first refresh, which lays out the first rows.
     connect(m_pagination, &ZMVPaginationWidget::changePage, this, &ZMVPageDownloads::changePage);
     m_pendingCount = -1;
@@ -76,10 +80,12 @@ ZMVPageDownloads::~ZMVPageDownloads()
         row->setDisconnected();
     // Rows off the shown page have no parent: the page deletes every row and
     // child row itself.
+    // A course row first: its child rows, cut off from it above, are still
+    // there when it lets them go.
     for (ZMVDownloadWidget *row : std::as_const(m_rows)) {
         const auto children = row->childRows();
-        qDeleteAll(children);
         delete row;
+        qDeleteAll(children);
     }
     m_rows.clear();
     delete ui;
@@ -279,6 +285,8 @@ void ZMVPageDownloads::onUpdateEnded()
     ui->refresh->setStyleSheet(QLatin1String(kRefreshIdleStyle));
     ui->refresh->blockSignals(false);
     ui->refresh->setCursor(Qt::PointingHandCursor);
+    // "en cours" lasts only as long as the synchronisation.
+    refreshLastUpdate();
 }
 
 void ZMVPageDownloads::onConnectionStateChanged(bool value)

@@ -5,30 +5,11 @@
 #include <QFileInfo>
 #include <QList>
 
+#include "ZMVCourseFileNames.h"
 #include "ZMVDatabase.h"
 #include "ZMVFileCopier.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
-
-namespace {
-
-// The decimal number that starts a name and is followed by " - ".
-bool leadingNumber(const QString &name, quint32 *value)
-{
-    const int separator = name.indexOf(QStringLiteral(" - "));
-    if (separator <= 0)
-        return false;
-    const QStringView digits = QStringView(name).left(separator);
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    bool ok = false;
-    *value = digits.toUInt(&ok);
-    return ok;
-}
-
-} // namespace
 
 ZMVVideoImporterThread::ZMVVideoImporterThread(QObject *parent)
     : QThread(parent)
@@ -38,7 +19,8 @@ ZMVVideoImporterThread::ZMVVideoImporterThread(QObject *parent)
 bool ZMVVideoImporterThread::identify(const QString &path, quint32 *courseId, quint32 *fileId)
 {
     const QFileInfo file(path);
-    return leadingNumber(file.fileName(), fileId) && leadingNumber(file.absoluteDir().dirName(), courseId);
+    return ZMVCourseFileNames::leadingId(file.fileName(), fileId)
+           && ZMVCourseFileNames::leadingId(file.absoluteDir().dirName(), courseId);
 }
 
 void ZMVVideoImporterThread::run()
@@ -90,17 +72,22 @@ void ZMVVideoImporterThread::handleCandidate(const QString &path)
         return;
     ZMVVideoFile video = known.value();
 
+    // The name a download gives the file; a file under the name of an
+    // earlier build is at its destination too.
     const QString root = QDir::cleanPath(videoFolderOf(manager->userId()));
-    const QString courseName = sanitizeFileName(QString::number(course->id) + QStringLiteral(" - ") + course->title);
-    const QString fileName = sanitizeFileName(QString::number(video.fileId) + QStringLiteral(" - ") + video.title
-                                              + QStringLiteral(".zel"));
-    const QString courseFolder = root + QLatin1Char('/') + courseName;
-    const QString destination = QDir::toNativeSeparators(courseFolder + QLatin1Char('/') + fileName);
+    const QString courseTitle = course->courseTitle.isEmpty() ? course->title : course->courseTitle;
+    const QString destination = QDir::toNativeSeparators(
+        ZMVCourseFileNames::videoPath(root, course->id, courseTitle, video.fileId, video.title));
+    const QString courseFolder = QFileInfo(destination).absolutePath();
+    QStringList destinations{destination};
+    for (const QString &legacy : ZMVCourseFileNames::legacyVideoPaths(root, course->id, courseTitle, video.fileId,
+                                                                      video.title))
+        destinations << QDir::toNativeSeparators(legacy);
     const QString candidate = QDir::toNativeSeparators(path);
 
     bool record = true;
     if (!video.ZMVPath.isEmpty() && QFileInfo::exists(video.ZMVPath))
-        record = copyToVideoFolder && QDir::toNativeSeparators(video.ZMVPath) != destination;
+        record = copyToVideoFolder && !destinations.contains(QDir::toNativeSeparators(video.ZMVPath));
 
     if (record) {
         video.ZMVPath = candidate;
@@ -108,7 +95,7 @@ void ZMVVideoImporterThread::handleCandidate(const QString &path)
         // disk that ignores letter case) is already at its destination.
         if (copyToVideoFolder && ZMVFileCopier::sameFile(path, destination))
             video.ZMVPath = destination;
-        else if (copyToVideoFolder && candidate != destination && !courseName.isEmpty() && !fileName.isEmpty()) {
+        else if (copyToVideoFolder && !destinations.contains(candidate)) {
             QDir().mkpath(courseFolder);
             // A file already at the destination is replaced only by a complete
             // copy; a failed copy keeps the found file, which exists.

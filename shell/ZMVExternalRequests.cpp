@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
+#include "ZMVCourseFileNames.h"
 #include "ZMVDialog.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPageDownloads.h"
@@ -26,14 +27,6 @@ bool readId(const QString &text, quint32 *id)
         return false;
     *id = value;
     return true;
-}
-
-// The id in front of " - " in a course folder or video file name.
-bool leadingId(const QString &name, quint32 *id)
-{
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+) -"));
-    const QRegularExpressionMatch match = pattern.match(name);
-    return match.hasMatch() && readId(match.captured(1), id);
 }
 
 void openDownloadsPage(ZMVMainWindow *window, uint courseId)
@@ -107,7 +100,8 @@ bool ZMVExternalRequests::identifyCourseFile(const QString &path, const QString 
 
     quint32 course = 0;
     quint32 video = 0;
-    if (!leadingId(courseFolder.fileName(), &course) || !leadingId(QFileInfo(canonical).fileName(), &video))
+    if (!ZMVCourseFileNames::leadingId(courseFolder.fileName(), &course)
+        || !ZMVCourseFileNames::leadingId(QFileInfo(canonical).fileName(), &video))
         return false;
     const auto found = purchases.constFind(qint32(course));
     if (found == purchases.constEnd() || !found->files.contains(qint32(video)))

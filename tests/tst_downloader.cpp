@@ -6,9 +6,13 @@
 #include "MiniHttpServer.h"
 #include "TestEnvironment.h"
 #include "ZMVDownloader.h"
+#include "ZMVFileWriter.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVPaths.h"
 #include <QSettings>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray pattern(int size)
@@ -242,16 +246,83 @@ private slots:
         QVERIFY(QDir::current().entryList({"image.png"}).isEmpty());
     }
 
-    void unopenableFileStillSucceeds()
+    // A file that refuses bytes stops the transfer at once, with a reason
+    // that names the folder: a folder that cannot be written, a full disk.
+    void writeErrorStopsTransfer_data()
     {
-        // The caller checks the file size; the transfer itself ends as a success.
-        server->setResponse("/video.zel", MiniHttpResponse::text(200, pattern(5000), "video/mp4"));
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("folder missing") << false;
+        QTest::newRow("disk full") << true;
+    }
+
+    void writeErrorStopsTransfer()
+    {
+        QFETCH(bool, diskFull);
+        // Five seconds of body: the failure must come long before its end.
+        MiniHttpResponse slow = MiniHttpResponse::text(200, pattern(256 * 16384), "video/mp4");
+        slow.pieceSize = 16384;
+        slow.pieceDelayMs = 20;
+        server->setResponse("/video.zel", slow);
+        QString target = folder + "/missing-folder/video.zel";
+        if (diskFull) {
+            target = folder + "/video.zel";
+            QVERIFY(QFile::link("/dev/full", target));
+        }
         ZMVDownloader downloader;
         QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
-        downloader.setFileName(folder + "/missing-folder/video.zel");
+        QSignalSpy error(&downloader, &ZMVDownloader::errorDownload);
+        downloader.setFileName(target);
         downloader.download(server->url("/video.zel"));
-        QTRY_COMPARE(ok.count(), 1);
-        QVERIFY(!QFile::exists(folder + "/missing-folder/video.zel"));
+        // Reported after download() returned, never from inside it.
+        QCOMPARE(error.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(error.count(), 1, 2000);
+        QCOMPARE(ok.count(), 0);
+        const QString text = error.at(0).at(1).toString();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(QFileInfo(target).absolutePath())), qPrintable(text));
+        QVERIFY(error.at(0).at(0).value<QNetworkReply::NetworkError>() != QNetworkReply::NoError);
+        QCOMPARE(downloader.writeError(), text);
+        // Nothing is fetched for a file that cannot even be opened.
+        if (!diskFull)
+            QCOMPARE(server->requestCount(), 0);
+    }
+
+    // The writer thread holds the pieces a slow disk has not taken yet; past
+    // the limit the reader is told to wait, and is called again once the
+    // disk caught up. A pipe stands for a disk that takes nothing until read.
+    void writerHoldsBackUntilTheDiskCatchesUp()
+    {
+        const QString pipe = folder + "/slow-disk";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        int resumed = 0;
+        QString error;
+        auto file = ZMVFileWriter::open(pipe, 256 * 1024, [&resumed] { ++resumed; }, &error);
+        QVERIFY2(file, qPrintable(error));
+        const QByteArray piece = pattern(128 * 1024);
+        for (int i = 0; i < 8; ++i)
+            ZMVFileWriter::write(file, piece);
+        QVERIFY(file->backlogged());
+        QTest::qWait(50);
+        QCOMPARE(resumed, 0);
+
+        // The disk takes everything: the reader is called once, every byte
+        // arrives in order, and the close reports no failure.
+        QByteArray received;
+        QString failure = "<none>";
+        ZMVFileWriter::close(file, [&failure](const QString &f) { failure = f; });
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+                received.append(buffer, int(n));
+            return received.size() == 8 * piece.size();
+        }(), 5000);
+        QTRY_COMPARE(failure, QString());
+        QCOMPARE(resumed, 1);
+        QVERIFY(!file->backlogged());
+        QCOMPARE(received, piece.repeated(8));
+        ::close(reader);
     }
 
     void objectServesSeveralTransfers()

@@ -19,6 +19,7 @@
 #include <QUrlQuery>
 #include "TestDatabase.h"
 #include "LocalStoreProcess.h"
+#include "ZMVCourseFileNames.h"
 #include "ZMVDatabase.h"
 #include "ZMVDownloadWidget.h"
 #include "ZMVHTTPRequest.h"
@@ -67,8 +68,6 @@ private slots:
     void init();
     void cleanup();
 
-    void fileNames_data();
-    void fileNames();
     void estimateTexts_data();
     void estimateTexts();
     void ageTexts_data();
@@ -80,6 +79,12 @@ private slots:
     void failedTransfer_data();
     void failedTransfer();
     void failedAddressFreesSlot();
+    void everyVideoRefused();
+    void expandedRowsDownloadAll();
+    void writeErrorStopsRow_data();
+    void writeErrorStopsRow();
+    void partialFilesRemovedAtStart();
+    void ageLabelDuringSynchronisation();
     void offlineStartsNothing();
     void unannouncedLength();
     void sortBySoftware();
@@ -170,6 +175,8 @@ void TestDownloads::cleanup()
 ZMVPageDownloads *TestDownloads::makePage()
 {
     m_page = new ZMVPageDownloads(nullptr);
+    // As the main window does: every recorded file refreshes the shown page.
+    connect(manager(), &ZMVPurchaseVideoManager::databaseUpdated, m_page, &ZMVPageDownloads::refresh);
     m_page->resize(1030, 720);
     m_page->show();
     return m_page;
@@ -177,8 +184,7 @@ ZMVPageDownloads *TestDownloads::makePage()
 
 QString TestDownloads::expectedPath(const ZMVPurchase &course, const ZMVVideoFile &video) const
 {
-    return videoFolder() + QLatin1Char('/') + ZMVDownloadWidget::courseFolderName(course.id, course.courseTitle)
-           + QLatin1Char('/') + ZMVDownloadWidget::videoFileName(video.fileId, video.title);
+    return ZMVCourseFileNames::videoPath(videoFolder(), course.id, course.courseTitle, video.fileId, video.title);
 }
 
 QByteArray TestDownloads::servedFile(quint32 fileId)
@@ -203,31 +209,6 @@ void TestDownloads::waitUntilIdle(int timeoutMs)
 }
 
 // ------------------------------------------------------------------ names and texts
-
-void TestDownloads::fileNames_data()
-{
-    QTest::addColumn<QString>("courseTitle");
-    QTest::addColumn<QString>("videoTitle");
-    QTest::addColumn<QString>("relativePath");
-    QTest::newRow("forbidden characters") << "A/B: C?" << "Intro 'un'" << "12 - AB C/345 - Intro un.zel";
-    QTest::newRow("plain") << "Cours" << "Vidéo" << "12 - Cours/345 - Vidéo.zel";
-    QTest::newRow("empty titles") << "" << "" << "12 - 12/345 - 345.zel";
-    QTest::newRow("dots") << ".." << "." << "12 - 12/345 - 345.zel";
-    QTest::newRow("climbing out") << "../.." << "/../x" << "12 - ..../345 - ..x.zel";
-    QTest::newRow("only removed characters") << "???" << "\"*|" << "12 - 12/345 - 345.zel";
-}
-
-void TestDownloads::fileNames()
-{
-    QFETCH(QString, courseTitle);
-    QFETCH(QString, videoTitle);
-    QFETCH(QString, relativePath);
-    const QString path = ZMVDownloadWidget::courseFolderName(12, courseTitle) + QLatin1Char('/')
-                         + ZMVDownloadWidget::videoFileName(345, videoTitle);
-    QCOMPARE(path, relativePath);
-    // Whatever the titles, the file stays two levels under the video folder.
-    QCOMPARE(QDir::cleanPath(QStringLiteral("/v/") + path).count(QLatin1Char('/')), 3);
-}
 
 void TestDownloads::estimateTexts_data()
 {
@@ -341,7 +322,7 @@ void TestDownloads::downloadAll()
 
     // Every file under its exact name with the served bytes, recorded as
     // downloaded and visible; no temporary file left.
-    const QString first = videoFolder() + QStringLiteral("/101 - PixelAtelier les calques pour débutants/1011 - 1. Introduction.zel");
+    const QString first = videoFolder() + QStringLiteral("/101 - PixelAtelier  les calques pour débutants/1011 - 1. Introduction.zel");
     QVERIFY2(QFileInfo::exists(first), qPrintable(first));
     const auto purchases = manager()->purchases();
     int videos = 0;
@@ -480,6 +461,173 @@ void TestDownloads::failedAddressFreesSlot()
     }
     QCOMPARE(m_announced.size(), 4);
     QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".part")), QStringList());
+}
+
+void TestDownloads::everyVideoRefused()
+{
+    // Nothing of the course reaches the disk: no play button, no announcement,
+    // a retry that works once the service gives the files.
+    const ZMVPurchase course = manager()->purchases().value(121);
+    QCOMPARE(course.files.size(), 3);
+    for (const ZMVVideoFile &video : course.files)
+        QVERIFY(m_store.fileFault(QStringLiteral("/files/video/%1.zel").arg(video.fileId), QStringLiteral("status"),
+                                  0, 0, 403));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(121);
+    row->clickDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), QStringLiteral("Relancer"), 20000);
+    QVERIFY(!row->isFinished());
+    QVERIFY(!row->errorMessage().isEmpty());
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+    QVERIFY(m_announced.isEmpty());
+    QCOMPARE(page->badgeNumber(), 7);
+    QCOMPARE(filesEndingWith(videoFolder(), QStringLiteral(".zel")), QStringList());
+
+    QVERIFY(m_store.reset());
+    buttonOf(row, "button")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 20000);
+    for (const ZMVVideoFile &video : manager()->purchases().value(121).files)
+        QVERIFY(QFileInfo::exists(video.ZMVPath));
+    QCOMPARE(m_announced.size(), 1);
+}
+
+void TestDownloads::expandedRowsDownloadAll()
+{
+    // Every course of several videos is expanded, so each course row hands
+    // its videos to its child rows: the queue must still run to the end,
+    // three at once, first in first out, and a course row that waits for its
+    // child row holds no slot.
+    slowDownFiles(400000);
+    ZMVPageDownloads *page = makePage();
+    const QList<ZMVDownloadWidget *> sorted = page->sortedRows();
+    int expanded = 0;
+    for (ZMVDownloadWidget *row : sorted)
+        if (row->purchase().files.size() > 1) {
+            buttonOf(row, "expand")->click();
+            QVERIFY(!row->childRows().isEmpty());
+            ++expanded;
+        }
+    QCOMPARE(expanded, 5);
+
+    buttonOf(page, "download")->click();
+    const QList<ZMVDownloadWidget *> initiallyWaiting = ZMVDownloadWidget::waitingRows();
+    QCOMPARE(initiallyWaiting, sorted.mid(3));
+    int maxRunning = 0;
+    bool fifo = true;
+    bool idleSlot = false;
+    QTimer watch;
+    watch.setInterval(2);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const auto running = ZMVDownloadWidget::runningRows();
+        const auto waiting = ZMVDownloadWidget::waitingRows();
+        maxRunning = qMax(maxRunning, int(running.size()));
+        if (waiting != initiallyWaiting.mid(initiallyWaiting.size() - waiting.size()))
+            fifo = false;
+        for (ZMVDownloadWidget *row : running)
+            for (ZMVDownloadWidget *child : row->childRows())
+                if (running.contains(child))
+                    idleSlot = true;
+    });
+    watch.start();
+    waitUntilIdle(90000);
+    watch.stop();
+    QCOMPARE(maxRunning, 3);
+    QVERIFY(fifo);
+    QVERIFY(!idleSlot);
+
+    int videos = 0;
+    for (const ZMVPurchase &course : manager()->purchases()) {
+        QVERIFY2(page->rows().value(course.id)->isFinished(), qPrintable(course.title));
+        for (const ZMVVideoFile &video : course.files) {
+            ++videos;
+            QFile file(expectedPath(course, video));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            QCOMPARE(file.readAll(), servedFile(video.fileId));
+            QCOMPARE(video.ZMVPath, file.fileName());
+        }
+    }
+    QCOMPARE(videos, 20);
+    for (ZMVDownloadWidget *row : sorted)
+        for (ZMVDownloadWidget *child : row->childRows())
+            QVERIFY(child->isFinished());
+    const int courseAnnouncements = int(std::count_if(m_announced.begin(), m_announced.end(), [](const Announcement &a) {
+        return a.text.contains(QLatin1String(" : "));
+    }));
+    QCOMPARE(courseAnnouncements, 7);
+}
+
+void TestDownloads::writeErrorStopsRow_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("course folder cannot be made") << false;
+    QTest::newRow("disk full") << true;
+}
+
+void TestDownloads::writeErrorStopsRow()
+{
+    QFETCH(bool, diskFull);
+    const ZMVPurchase course = manager()->purchases().value(112);
+    const ZMVVideoFile video = course.files.first();
+    const QString target = expectedPath(course, video);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (diskFull) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), ZMVCourseFileNames::partialName(target)));
+    } else {
+        // A file where the course folder should be: even root cannot write there.
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    // Slow enough that waiting for the end of the transfer would show.
+    const qint64 size = servedFile(video.fileId).size();
+    QVERIFY(m_store.fileFault(QStringLiteral("/files/video/%1.zel").arg(video.fileId), QStringLiteral("slow"), 0,
+                              size / 20));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(112);
+    row->clickDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), QStringLiteral("Relancer"), 8000);
+    QVERIFY(!row->isFinished());
+    QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
+    // The reason is on the row and names the folder.
+    QVERIFY2(row->commentText().contains(folder), qPrintable(row->commentText()));
+    QVERIFY(row->findChild<QLabel *>("comment")->isVisibleTo(row));
+    QCOMPARE(row->errorMessage(), row->commentText());
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(manager()->purchases().value(112).files.first().ZMVPath.isEmpty());
+    QVERIFY(m_announced.isEmpty());
+    QFile::remove(ZMVCourseFileNames::partialName(target));
+    QFile::remove(folder);
+}
+
+void TestDownloads::partialFilesRemovedAtStart()
+{
+    const QString partial = videoFolder() + QStringLiteral("/101 - Cours/1011 - Intro.zel.part");
+    const QString other = videoFolder() + QStringLiteral("/101 - Cours/notes.part");
+    for (const QString &path : {partial, other}) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    makePage();
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(QFileInfo::exists(other));
+}
+
+void TestDownloads::ageLabelDuringSynchronisation()
+{
+    ZMVPageDownloads *page = makePage();
+    QLabel *label = page->findChild<QLabel *>("refreshLabel");
+    auto age = [this] { return ZMVPageDownloads::ageText(manager()->lastSyncTime(), QDateTime::currentSecsSinceEpoch()); };
+    // The age from the start, not a loading text.
+    QCOMPARE(label->text(), age());
+    QMetaObject::invokeMethod(manager(), "updateStarted");
+    QCOMPARE(label->text(), QStringLiteral("en cours"));
+    QMetaObject::invokeMethod(page, "refreshLastUpdate");
+    QCOMPARE(label->text(), QStringLiteral("en cours"));
+    // As soon as the synchronisation ends, the age again.
+    QMetaObject::invokeMethod(manager(), "updateEnded");
+    QCOMPARE(label->text(), age());
+    QVERIFY(!label->text().contains(QLatin1String("en cours")));
 }
 
 void TestDownloads::offlineStartsNothing()

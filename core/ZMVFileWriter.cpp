@@ -1,0 +1,158 @@
+#include "ZMVFileWriter.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The one thread that writes; it handles its jobs in the order they came.
+class WriterThread
+{
+public:
+    static WriterThread &instance()
+    {
+        static WriterThread writer;
+        return writer;
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+    }
+
+private:
+    WriterThread() : m_thread([this] { run(); }) {}
+    ~WriterThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_one();
+        m_thread.join();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;   // last: starts once the rest exists
+};
+
+void onGuiThread(std::function<void()> call)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+} // namespace
+
+ZMVFileWriter::File::~File()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString ZMVFileWriter::File::failure() const
+{
+    const int code = m_errno.load();
+    return code ? qt_error_string(code) : QString();
+}
+
+bool ZMVFileWriter::File::backlogged()
+{
+    if (m_pending.load() <= m_limit)
+        return false;
+    m_waiting.store(true);
+    // The writer may have caught up meanwhile without seeing the flag.
+    if (m_pending.load() <= m_limit && m_waiting.exchange(false))
+        return false;
+    return true;
+}
+
+std::shared_ptr<ZMVFileWriter::File> ZMVFileWriter::open(const QString &fileName, qint64 limit,
+                                                         std::function<void()> resume, QString *error)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    int fd = -1;
+    do {
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return nullptr;
+    }
+    auto file = std::make_shared<File>();
+    file->m_fd = fd;
+    file->m_limit = limit;
+    file->m_resume = std::move(resume);
+    return file;
+}
+
+void ZMVFileWriter::write(const std::shared_ptr<File> &file, const QByteArray &piece)
+{
+    if (!file || piece.isEmpty() || file->m_errno.load())
+        return;
+    file->m_pending += piece.size();
+    WriterThread::instance().post([file, piece] {
+        const char *data = piece.constData();
+        qint64 left = piece.size();
+        while (left > 0 && !file->m_errno.load()) {
+            const ssize_t written = ::write(file->m_fd, data, size_t(left));
+            if (written < 0) {
+                if (errno != EINTR)
+                    file->m_errno.store(errno);
+                continue;
+            }
+            data += written;
+            left -= written;
+        }
+        const qint64 pending = (file->m_pending -= piece.size());
+        if (pending <= file->m_limit && file->m_waiting.exchange(false) && file->m_resume)
+            onGuiThread(file->m_resume);
+    });
+}
+
+void ZMVFileWriter::close(const std::shared_ptr<File> &file, std::function<void(const QString &)> done)
+{
+    if (!file)
+        return;
+    WriterThread::instance().post([file, done = std::move(done)] {
+        const int fd = file->m_fd;
+        file->m_fd = -1;
+        if (fd >= 0 && ::close(fd) != 0 && !file->m_errno.load())
+            file->m_errno.store(errno);
+        if (done) {
+            const QString failure = file->failure();
+            onGuiThread([done, failure] { done(failure); });
+        }
+    });
+}
