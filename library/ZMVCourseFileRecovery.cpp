@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "ZMVDatabase.h"
-#include "ZMVDownloadWidget.h"
+#include "ZMVCourseFileNames.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 
@@ -33,20 +33,15 @@ int ZMVCourseFileRecovery::recordExistingFiles(ZMVPurchaseVideoManager *manager)
     int recorded = 0;
     for (const ZMVPurchase &course : library) {
         const QString courseTitle = course.courseTitle.isEmpty() ? course.title : course.courseTitle;
-        const QString folder = root + QLatin1Char('/') + ZMVDownloadWidget::courseFolderName(course.id, courseTitle);
-        bool folderChecked = false;
         for (ZMVVideoFile video : course.files) {
             if (!video.ZMVPath.isEmpty())
                 continue;
-            if (!folderChecked) {
-                if (!QFileInfo(folder).isDir())
-                    break;
-                folderChecked = true;
-            }
-            // Only a complete file carries the final name; a partial one keeps
-            // its temporary name until its size was checked.
-            const QFileInfo file(folder + QLatin1Char('/') + ZMVDownloadWidget::videoFileName(video.fileId, video.title));
-            if (!file.isFile() || file.size() <= 0)
+            // Only a complete file carries the final name (or the name of an
+            // earlier build); a partial one keeps its temporary name until its
+            // size was checked.
+            const QFileInfo file(ZMVCourseFileNames::existingVideoPath(root, course.id, courseTitle,
+                                                                       video.fileId, video.title));
+            if (file.filePath().isEmpty() || !file.isFile() || file.size() <= 0)
                 continue;
             video.ZMVPath = QDir::toNativeSeparators(file.filePath());
             manager->setVideoPath(course, video);

@@ -17,6 +17,7 @@
 #include "ZMVDatabase.h"
 #include "ZMVDatabaseDamageNotice.h"
 #include "ZMVDialog.h"
+#include "ZMVCourseFileNames.h"
 #include "ZMVDownloadWidget.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
@@ -104,8 +105,8 @@ void TestDamagedLibrary::synchronise()
 QString TestDamagedLibrary::coursePath(const ZMVPurchase &course, const ZMVVideoFile &video)
 {
     const QString title = course.courseTitle.isEmpty() ? course.title : course.courseTitle;
-    return videoFolder() + '/' + ZMVDownloadWidget::courseFolderName(course.id, title) + '/'
-           + ZMVDownloadWidget::videoFileName(video.fileId, video.title);
+    return videoFolder() + '/' + ZMVCourseFileNames::courseFolderName(course.id, title) + '/'
+           + ZMVCourseFileNames::videoFileName(video.fileId, video.title);
 }
 
 QString TestDamagedLibrary::storedPath(quint32 fileId)
@@ -154,7 +155,7 @@ void TestDamagedLibrary::rebuiltLibraryComesBack()
     for (const ZMVVideoFile &video : whole.files)
         write(coursePath(whole, video));
     write(coursePath(partly, partly.files.first()));
-    const QString partial = ZMVDownloadWidget::partialName(coursePath(partly, partly.files.last()));
+    const QString partial = ZMVCourseFileNames::partialName(coursePath(partly, partly.files.last()));
     write(partial);
     onDisk.removeLast();
 

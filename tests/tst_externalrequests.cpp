@@ -26,11 +26,13 @@ Video video(quint32 fileId, FileState state = OnDisk, bool hidden = false)
     return v;
 }
 
+// A course file on disk: a real clip, since the player treats a file without
+// pictures as a play error.
 QString touch(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
+    QFile::remove(path);
+    QFile::copy(TestEnvironment::buildDir() + QStringLiteral("/tests/media/clip.zel"), path);
     return path;
 }
 
