@@ -9,6 +9,7 @@ PKGS=(
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libsodium-dev libx11-dev
   xvfb xauth x11-utils ffmpeg curl openssl
+  xdotool python3 python3-xlib clang-14 libclang-rt-14-dev
   fonts-liberation2
 )
 missing=()
