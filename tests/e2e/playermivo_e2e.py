@@ -217,6 +217,18 @@ class Program:
                 pixels[start:start + (right - left) * 4] = bytes((right - left) * 4)
         return bytes(pixels)
 
+    @staticmethod
+    def colourful(pixels):
+        """Share of bright, saturated pixels: the test clips are colour bars and
+        patterns, the program's own pages dark greys."""
+        count = hits = 0
+        for i in range(0, len(pixels) - 3, 4 * 13):
+            b, g, r = pixels[i], pixels[i + 1], pixels[i + 2]
+            count += 1
+            if max(r, g, b) > 150 and max(r, g, b) - min(r, g, b) > 80:
+                hits += 1
+        return hits / max(count, 1)
+
     def top_level_at(self, x, y):
         """The X top-level window (child of the root) that is seen at x, y."""
         root = self.x.screen().root
@@ -383,9 +395,9 @@ def video_moves_in_main_window(program, area):
         first = program.grab_own(area, int(main["xid"]))
         time.sleep(0.15)
         second = program.grab_own(area, int(main["xid"]))
-        return first != second and program.colours(second) > 16
+        return first != second and program.colourful(first) > 0.05 and program.colourful(second) > 0.05
 
-    wait_for("a moving picture inside the main window's player area", changed, timeout=3, interval=0.05)
+    wait_for("a moving picture inside the main window's player area", changed, timeout=4, interval=0.05)
 
 
 def window_ancestry(program, xid):
