@@ -47,7 +47,7 @@ asan_build() {
   cmake -S "$ROOT" -B "$BUILD-asan" "${CMAKE_COMMON[@]}" -DCMAKE_BUILD_TYPE=Debug -DPLAYERMIVO_SANITIZE=ON >/dev/null &&
     cmake --build "$BUILD-asan" -j "$JOBS"
 }
-asan_tests() { (cd "$BUILD-asan" && ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"); }
+asan_tests() { (cd "$BUILD-asan" && ctest --output-on-failure -j "$JOBS" --timeout 300 "$@"); }
 fuzz_build() {
   CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$BUILD-fuzz" "${CMAKE_COMMON[@]}" -DCMAKE_BUILD_TYPE=Debug \
       -DPLAYERMIVO_FUZZ=ON >/dev/null &&
