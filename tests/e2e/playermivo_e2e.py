@@ -509,13 +509,12 @@ def case_contact(program):
 
 def case_close(program):
     signed_in(program)
-    area = play_a_video(program)
+    play_a_video(program)
     slider = wait_for("the volume slider", lambda: program.widget(cls="ZMVVideoVolumeSlider"))
     # A click at a quarter of the slider sets a volume well away from the default.
     program.click_at(slider["x"] + slider["w"] // 4, slider["y"] + slider["h"] // 2)
-    volume = wait_for("the volume to change", lambda: program.widget(cls="ZMVVideoVolumeSlider")["value"] < 60)
+    wait_for("the volume to change", lambda: program.widget(cls="ZMVVideoVolumeSlider")["value"] < 60)
     volume = program.widget(cls="ZMVVideoVolumeSlider")["value"]
-    del area
     program.close_through_window_system("ZMVMainWindow")
     try:
         status = program.process.wait(20)
