@@ -28,6 +28,7 @@
 #include "ZMVMainWindow.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoImportDialog.h"
+#include "ZMVWidgetInspector.h"
 
 // Xlib must be told before anything (Qt's xcb, libVLC) touches it from threads.
 // Declared here rather than through <X11/Xlib.h>, whose macros clash with Qt's names.
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
     // for them, so a one- or two-core machine must still have room left.
     if (QThreadPool::globalInstance()->maxThreadCount() < 4)
         QThreadPool::globalInstance()->setMaxThreadCount(4);
+    // Diagnostic for outside drivers (PLAYERMIVO_INSPECT_SOCKET): widget rectangles on request.
+    ZMVWidgetInspector::startFromEnvironment(&app);
 
     // Installed for the whole run; the configuration page finds it by name and
     // loads another file into it.

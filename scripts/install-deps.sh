@@ -8,8 +8,8 @@ PKGS=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libsodium-dev libx11-dev libxfixes-dev libsqlite3-dev
-  xvfb xauth x11-utils xdotool ffmpeg curl openssl
-  vlc-bin
+  xvfb xauth x11-utils ffmpeg curl openssl vlc-bin
+  xdotool python3 python3-xlib clang-14 libclang-rt-14-dev
   fonts-liberation2
 )
 missing=()
