@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -25,6 +26,8 @@ const int LoadChunkRows = 1000;
 
 QMutex s_instanceMutex;
 ZMVPurchaseVideoManager *s_instance = nullptr;
+// Managers handed to their stopper and not yet deleted (s_instanceMutex).
+QSet<ZMVPurchaseVideoManager *> s_retired;
 
 qint64 nowSeconds()
 {
@@ -70,6 +73,10 @@ ZMVPurchaseVideoManager::ZMVPurchaseVideoManager()
 
 ZMVPurchaseVideoManager::~ZMVPurchaseVideoManager()
 {
+    {
+        QMutexLocker locker(&s_instanceMutex);
+        s_retired.remove(this);
+    }
     m_stop = true;
     // A finished run may still be leaving its thread.
     wait();
@@ -131,6 +138,28 @@ void ZMVPurchaseVideoManager::destroyInstance()
     }
     if (!manager)
         return;
+    {
+        QMutexLocker locker(&s_instanceMutex);
+        s_retired.insert(manager);
+    }
+    // A manager whose stopper has not deleted it by the time the application
+    // object goes (the last close) is deleted then, once the pool is idle.
+    static const bool reaperAdded = [] {
+        qAddPostRoutine([] {
+            QThreadPool::globalInstance()->waitForDone();
+            QList<ZMVPurchaseVideoManager *> left;
+            {
+                QMutexLocker locker(&s_instanceMutex);
+                left = s_retired.values();
+            }
+            for (ZMVPurchaseVideoManager *retired : left) {
+                if (retired->m_destroyerDone.load())
+                    delete retired;
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(reaperAdded);
     manager->m_stop = true;
     manager->releaseRequest();
     QThreadPool::globalInstance()->start(new Destroyer(manager));
@@ -157,6 +186,11 @@ void ZMVPurchaseVideoManager::Destroyer::run()
     m_manager->wait();
     m_manager->m_stop = true;
     m_manager->m_destroyerDone = true;
+    // Deleted on its own thread as soon as that thread's loop runs again.
+    QMetaObject::invokeMethod(m_manager, [manager = m_manager] {
+        manager->m_timer->stop();
+        manager->deleteLater();
+    }, Qt::QueuedConnection);
 }
 
 void ZMVPurchaseVideoManager::onUpdateTimeout()
