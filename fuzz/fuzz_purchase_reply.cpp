@@ -1,37 +1,28 @@
-// The synchronisation reply (playerUserPurchases) as the library reads it.
-//
-// TODO: the purchase manager's own reading (processReply) is not reachable
-// from outside the class. Once it moves to ZMVPurchaseReplyReader, feed the
-// input to that reader here instead; until then this target reads the reply
-// the same way with the public record readers the manager uses (every element
-// of "purchases", "auteurs" and "softwares", the videos of each course).
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+// The synchronisation reply (playerUserPurchases) as the library reads it:
+// the reply reader on its own, then a second reading of the same bytes
+// through a reader that remembers the previous reply (unchanged courses are
+// taken over from it), which must give the same library.
+#include <QByteArray>
+#include <cstdint>
+#include <cstdlib>
 
-#include "FuzzEnvironment.h"
-#include "ZMVAuthor.h"
-#include "ZMVPurchase.h"
-#include "ZMVSoftware.h"
+#include "ZMVPurchaseReplyReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text = fuzzenv::replyText(data, size);
-    const QJsonDocument document = QJsonDocument::fromJson(text.toLatin1());
-    if (!document.isObject())
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ZMVPurchaseReply once = ZMVPurchaseReplyReader::read(bytes);
+    for (auto it = once.courses.cbegin(); it != once.courses.cend(); ++it) {
+        // Only courses with a usable id are kept, each under its own id.
+        if (it.value().id == 0 || it.value().id != quint32(it.key()))
+            std::abort();
+    }
+    if (!once.accepted)
         return 0;
-    const QJsonObject reply = document.object();
-    for (const QJsonValue &item : reply.value(QLatin1String("purchases")).toArray()) {
-        ZMVPurchase course;
-        course.fromMap(item.toObject().toVariantMap());
-    }
-    for (const QJsonValue &item : reply.value(QLatin1String("auteurs")).toArray()) {
-        ZMVAuthor author;
-        author.fromMap(item.toObject().toVariantMap());
-    }
-    for (const QJsonValue &item : reply.value(QLatin1String("softwares")).toArray()) {
-        ZMVSoftware software;
-        software.fromMap(item.toObject().toVariantMap());
-    }
+    ZMVPurchaseReplyReader reader;
+    reader.readNext(bytes);
+    const ZMVPurchaseReply again = reader.readNext(bytes);
+    if (!again.accepted || again.courses.keys() != once.courses.keys())
+        std::abort();
     return 0;
 }
