@@ -8,7 +8,7 @@
 // the database lock while the worker writes, the longest stall of the main
 // thread while a sign-in loads the library, and the peak memory. The figures
 // are printed last, one name=value per line.
-// Usage: bench_sync [--courses N] [--wal] | bench_sync [--courses N] --replies DIR
+// Usage: bench_sync [--courses N] | bench_sync [--courses N] --replies DIR
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -432,11 +432,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no database\n");
         return 1;
     }
-    // "--wal": the same run with the database in write-ahead-log mode, to
-    // compare (the program itself keeps the default journal).
-    if (app.arguments().contains(QStringLiteral("--wal")))
-        std::printf("journal=%s\n", qPrintable(execIfOpen(QStringLiteral("PRAGMA journal_mode=WAL")).next()
-                                                ? QStringLiteral("wal") : QStringLiteral("default")));
+    {
+        QSqlQuery mode = execIfOpen(QStringLiteral("PRAGMA journal_mode"));
+        std::printf("journal=%s\n", mode.next() ? qPrintable(mode.value(0).toString()) : "unknown");
+    }
     {
         QMutexLocker locker(&databaseMutex());
         QSqlQuery query = databaseQuery();

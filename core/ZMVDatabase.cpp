@@ -130,6 +130,15 @@ void dropDefaultConnection()
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
 }
 
+// Every connection: with the write-ahead log a commit only appends to the
+// log, and the log is flushed to disk at checkpoints; a power cut may lose
+// the last commits but never leaves the file damaged.
+void tuneConnection(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
 } // namespace
 
 QRecursiveMutex &databaseMutex()
@@ -285,6 +294,16 @@ bool openDatabase()
     if (result != OpenResult::Opened)
         return false;
 
+    {
+        // Readers and the writer no longer wait for each other's disk
+        // flushes. The mode is kept in the file; where the file system cannot
+        // share the log's index, SQLite keeps its rollback journal.
+        const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        query.finish();
+        tuneConnection(db);
+    }
     g_openPath = path;
     g_open = true;
     createTables();
@@ -401,6 +420,7 @@ QSqlDatabase threadDatabase()
         QSqlDatabase::removeDatabase(name);
         return QSqlDatabase();
     }
+    tuneConnection(db);
     own->name = name;
     own->generation = g_generation;
     return db;

@@ -16,6 +16,9 @@ namespace {
 const qint64 WriteBatchMs = 15;
 // Pause after each write transaction, so that a waiting thread gets the lock.
 const unsigned long HandOverUs = 2000;
+// With the write-ahead log, the log is copied into the file (with its disk
+// flushes) at most this often, after a commit and outside the lock.
+const qint64 CheckpointEveryMs = 250;
 // Ids read by one statement.
 const int IdChunkRows = 5000;
 
@@ -38,8 +41,20 @@ class BatchWriter
 {
 public:
     BatchWriter(const std::atomic<bool> &stop, QHash<quint64, QByteArray> &written)
-        : m_stop(stop), m_written(written), m_db(threadDatabase()) {}
-    ~BatchWriter() { finish(); }
+        : m_stop(stop), m_written(written), m_db(threadDatabase())
+    {
+        // SQLite would otherwise copy the log inside a commit, that is while
+        // this thread holds the lock that the window waits for.
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        m_checkpointClock.start();
+    }
+    // What the last commits left in the log is copied by the next run (or
+    // by SQLite once the log is large).
+    ~BatchWriter()
+    {
+        finish();
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+    }
 
     // Called before each statement: false when the writing must end now.
     bool next()
@@ -116,10 +131,20 @@ private:
         }
         m_open = false;
         databaseMutex().unlock();
+        if (committed && m_checkpointClock.elapsed() >= CheckpointEveryMs)
+            checkpoint();
         // The lock is not fair: without a pause this thread would take it
         // again before a waiting thread wakes up.
         QThread::usleep(HandOverUs);
         return committed;
+    }
+    // Copies what the log holds into the file without waiting for readers or
+    // writers of other connections (SQLite's own locks keep it consistent);
+    // this connection belongs to this thread, so the lock is not needed.
+    void checkpoint()
+    {
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        m_checkpointClock.start();
     }
     void fail(const QSqlError &error)
     {
@@ -141,6 +166,7 @@ private:
     QHash<quint64, QByteArray> m_pending;
     QSqlDatabase m_db;
     QElapsedTimer m_timer;
+    QElapsedTimer m_checkpointClock;
     bool m_open = false;
     bool m_failed = false;
     QString m_error;

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "ZMVDatabase.h"
@@ -71,6 +72,56 @@ static void holdForTests(ZMVSingleApplication &app)
     app.exec();
 }
 
+// Test seam (PLAYERMIVO_TEST_TRACE=1): the sign-in loop prints what it does
+// ("sign-in", "main-window", "handed-url:<link>", "handed-message:<text>",
+// "signed-out", "install-on-exit:<0|1>") and, while the main window runs,
+// takes lines from its standard input: "sign-out", "install-on-exit", "close".
+class LoopTrace
+{
+public:
+    LoopTrace() : m_on(qEnvironmentVariableIsSet("PLAYERMIVO_TEST_TRACE")) {}
+
+    void print(const QString &line) const
+    {
+        if (m_on)
+            printLine(line);
+    }
+
+    // Commands for the window; the notifier lives as long as the returned object.
+    std::unique_ptr<QSocketNotifier> listen(ZMVMainWindow *window)
+    {
+        if (!m_on)
+            return nullptr;
+        auto input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QSocketNotifier *notifier = input.get();
+        QObject::connect(notifier, &QSocketNotifier::activated, window, [this, notifier, window] {
+            char buffer[256];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                notifier->setEnabled(false);
+                return;
+            }
+            m_pending.append(buffer, int(got));
+            int end;
+            while ((end = m_pending.indexOf('\n')) >= 0) {
+                const QByteArray command = m_pending.left(end).trimmed();
+                m_pending.remove(0, end + 1);
+                if (command == "sign-out")
+                    QMetaObject::invokeMethod(window, "onClickDisconnect");
+                else if (command == "install-on-exit")
+                    window->setInstallUpdateOnExit(true);
+                else if (command == "close")
+                    window->onClose();
+            }
+        });
+        return input;
+    }
+
+private:
+    bool m_on;
+    QByteArray m_pending;
+};
+
 int main(int argc, char **argv)
 {
     XInitThreads();
@@ -127,6 +178,7 @@ int main(int argc, char **argv)
 
     bool installOnExit = false;
     ZMVAuthentificationDialog *signIn = nullptr;
+    LoopTrace trace;
 
     if (qEnvironmentVariableIsSet("PLAYERMIVO_TEST_HOLD")) {
         holdForTests(app);
@@ -135,6 +187,7 @@ int main(int argc, char **argv)
             delete signIn;
             signIn = new ZMVAuthentificationDialog(nullptr, Qt::FramelessWindowHint);
             signIn->fade(true);
+            trace.print(QStringLiteral("sign-in"));
             signIn->exec();
             if (!signIn->isAuthenticated())
                 break;
@@ -160,13 +213,20 @@ int main(int argc, char **argv)
                 &app, &ZMVSingleApplication::urlAvailable, window, &ZMVMainWindow::onNewUrlFromInstance);
             window->show();
             window->fade(true);
+            trace.print(QStringLiteral("main-window"));
             if (arguments.size() >= 2) {
-                if (argument.startsWith(QLatin1String("mivo:")))
+                if (argument.startsWith(QLatin1String("mivo:"))) {
+                    trace.print(QStringLiteral("handed-url:") + argument);
                     window->onNewUrlFromInstance(QUrl(argument));
-                else
+                } else {
+                    trace.print(QStringLiteral("handed-message:") + argument);
                     window->onNewMessageFromInstance(argument);
+                }
             }
-            window->exec();
+            {
+                const auto commands = trace.listen(window);
+                window->exec();
+            }
 
             const bool signedOut = window->isSignedOut();
             if (!signedOut)
@@ -174,14 +234,17 @@ int main(int argc, char **argv)
             QObject::disconnect(messages);
             QObject::disconnect(links);
             ZMVMainWindow::deleteInstance();
-            if (signedOut)
+            if (signedOut) {
+                trace.print(QStringLiteral("signed-out"));
                 continue;
+            }
             break;
         }
     }
 
     closeDatabase();
     QThreadPool::globalInstance()->waitForDone();
+    trace.print(QStringLiteral("install-on-exit:%1").arg(installOnExit ? 1 : 0));
     if (installOnExit)
         launchUpdateInstaller();
     delete signIn;

@@ -208,6 +208,7 @@ void TestDamagedLibrary::damageWhileRunningIsShownOnce()
 {
     QVERIFY(openDatabase());
     DamagedDatabase::fillWithRows(400);
+    DamagedDatabase::settleInFile();
     QWidget window;
     window.resize(600, 400);
     window.show();

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "DamagedDatabase.h"
+#include "TestEnvironment.h"
 #include "ZMVDatabase.h"
 #include "ZMVDatabaseMonitor.h"
 #include "ZMVLanguage.h"
@@ -246,11 +247,43 @@ private slots:
         QVERIFY(takeSetAsideDatabase().isEmpty());
     }
 
+    // Files as a killed session leaves them: committed rows still in the
+    // write-ahead log beside the file. They come back on the next open.
+    void logLeftByAKilledSessionIsReplayed()
+    {
+        const QString path = databasePath();
+        const QString snapshot = TestEnvironment::tmpDir() + "/killed.sqlite";
+        for (const QString &file : { snapshot, snapshot + "-wal", path + "-wal", path + "-shm" })
+            QFile::remove(file);
+        QVERIFY(openDatabase());
+        {
+            QMutexLocker locker(&databaseMutex());
+            QSqlQuery mode = execIfOpen("PRAGMA journal_mode");
+            QVERIFY(mode.next());
+            QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+            QVERIFY(execIfOpen("PRAGMA wal_autocheckpoint=0").isActive());
+        }
+        DamagedDatabase::fillWithRows(300);
+        QVERIFY(QFileInfo(path + "-wal").size() > 0);
+        QVERIFY(QFile::copy(path, snapshot));
+        QVERIFY(QFile::copy(path + "-wal", snapshot + "-wal"));
+        closeDatabase();
+        QVERIFY(!QFile::exists(path + "-wal"));   // copied into the file on close
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(snapshot, path));
+        QVERIFY(QFile::copy(snapshot + "-wal", path + "-wal"));
+
+        QVERIFY(openDatabase());
+        QVERIFY(takeSetAsideDatabase().isEmpty());
+        QCOMPARE(rowCount("SELECT count(*) FROM tops"), 300);
+    }
+
     void damageWhileOpenIsAnnouncedOnce()
     {
         QVERIFY(ZMVDatabaseMonitor::install());
         QVERIFY(openDatabase());
         DamagedDatabase::fillWithRows(400);
+        DamagedDatabase::settleInFile();
         QSignalSpy damaged(ZMVDatabaseMonitor::instance(), &ZMVDatabaseMonitor::damaged);
 
         // Pages change under the open connection.

@@ -27,6 +27,13 @@ void fillWithRows(int count)
     db.commit();
 }
 
+void settleInFile()
+{
+    QMutexLocker locker(&databaseMutex());
+    databaseQuery().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    databaseQuery().exec(QStringLiteral("PRAGMA shrink_memory"));
+}
+
 QByteArray damageFile(const QString &path, const QString &damage)
 {
     QFile file(path);

@@ -7,6 +7,9 @@ namespace DamagedDatabase {
 
 // Inserts rows enough for many pages into the open database (table "tops").
 void fillWithRows(int count);
+// Copies the write-ahead log into the file and empties the connection's page
+// cache, so that the next statements read the file itself.
+void settleInFile();
 // Damages the file at path: "random" (every byte), "truncated" (its second
 // half gone), "scrambled" (its pages after the first in another order) or
 // "overwritten" (its pages after the first replaced by garbage).
