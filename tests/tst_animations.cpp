@@ -60,6 +60,8 @@ private slots:
         QVERIFY(qAbs(animation.opacity() - to) < 1e-6);
         QVERIFY(qAbs(animation.currentValue() - to) < 1e-6);
         QCOMPARE(qobject_cast<QGraphicsOpacityEffect *>(widget.graphicsEffect()) != nullptr, true);
+        // Fully opaque at the end, the widget is drawn without the effect.
+        QCOMPARE(widget.graphicsEffect()->isEnabled(), to < 1.0);
     }
 
     void opacityRestartFromStart()

@@ -707,6 +707,26 @@ private slots:
 
     // The pages come from the results received when the reply's total
     // disagrees with them, and the search always ends; one request per search.
+    // A short result list stays packed at the top of the page: the free space
+    // below it is not spread between the labels and the rows.
+    void shorterResultsStayPacked()
+    {
+        ZMVPageSearch page(&host);
+        page.resize(900, 700);
+        page.show();
+        page.newSearch(QStringLiteral("e"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.form()->serverResults->count(), 10, 5000);
+        page.newSearch(QStringLiteral("podcast"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.form()->animatedWidget->isEnabled() && page.form()->serverResults->count() == 1,
+                                 5000);
+        QLabel *label = page.form()->serverLabel;
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
+        QApplication::processEvents();
+        QVERIFY2(label->height() <= label->sizeHint().height() + 4, qPrintable(QString::number(label->height())));
+        QWidget *row = page.form()->serverResults->itemAt(0)->widget();
+        QVERIFY(row->mapTo(&page, QPoint()).y() - label->mapTo(&page, QPoint()).y() < 60);
+    }
+
     void searchWithAnInconsistentTotal_data()
     {
         QTest::addColumn<int>("count");

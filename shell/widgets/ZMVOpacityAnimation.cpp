@@ -42,8 +42,10 @@ void ZMVOpacityAnimation::start()
 {
     m_timer->stop();
     m_step = m_duration != 0 ? (m_end - m_start) / m_duration : (m_end - m_start);
-    if (m_effect)
+    if (m_effect) {
         m_effect->setOpacity(m_start);
+        m_effect->setEnabled(m_start < 1.0);
+    }
     m_current = m_start;
     m_timer->start(1);
 }
@@ -64,6 +66,11 @@ void ZMVOpacityAnimation::onTimeout()
     }
     // A small tolerance absorbs the rounding of the repeated additions.
     const double eps = 1e-9;
+    // Fully opaque, the widget is drawn without the effect: an effect nested
+    // under another one (a popup dims the whole window) draws its widget at
+    // the wrong place.
+    if (m_effect)
+        m_effect->setEnabled(opacity < 1.0 - eps);
     if ((m_end > m_start && m_current >= m_end - eps)
         || (m_end < m_start && opacity <= m_end + eps)) {
         stop();
