@@ -11,9 +11,9 @@
 #include <QSqlQuery>
 
 #include "LocalStoreProcess.h"
+#include "SignInForm.h"
 #include "TestEnvironment.h"
 #include "ZMVPaths.h"
-#include "ui_ZMVAuthentificationDialog.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -89,22 +89,6 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-// Where a field of the sign-in form sits inside its window.
-QPoint fieldCentre(const char *name)
-{
-    QDialog dialog;
-    Ui::ZMVAuthentificationDialog form;
-    form.setupUi(&dialog);
-    form.widgetCreationForm->hide();
-    form.labelConditions->hide();
-    form.comboboxLanguage->hide();
-    form.widgetError->hide();
-    dialog.setAttribute(Qt::WA_DontShowOnScreen);
-    dialog.show();
-    dialog.layout()->activate();
-    auto *field = dialog.findChild<QWidget *>(QLatin1String(name));
-    return field->mapTo(&dialog, field->rect().center());
-}
 
 // CPU time (user + system) of a process, in seconds.
 double cpuSeconds(qint64 pid)
@@ -185,8 +169,8 @@ private slots:
         const TopWindow signIn = waitForWindow(d, [](const TopWindow &w) { return w.geometry.width() < 600; }, 15000);
         QVERIFY2(signIn.id, "the sign-in dialog did not show");
         QTest::qWait(600);   // its fade-in
-        const QPoint user = signIn.geometry.topLeft() + fieldCentre("editUsername");
-        const QPoint password = signIn.geometry.topLeft() + fieldCentre("editPassword");
+        const QPoint user = signIn.geometry.topLeft() + signInFieldCentre("editUsername");
+        const QPoint password = signIn.geometry.topLeft() + signInFieldCentre("editPassword");
         QVERIFY(xdotool({"mousemove", QString::number(user.x()), QString::number(user.y()), "click", "1"}));
         QTest::qWait(200);
         QVERIFY(xdotool({"type", "--delay", "10", LocalStoreProcess::kDemoLogin}));

@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 
 #include "LocalStoreProcess.h"
+#include "SignInForm.h"
 #include "TestEnvironment.h"
-#include "ui_ZMVAuthentificationDialog.h"
 
 #include <X11/Xlib.h>
 
@@ -42,21 +42,6 @@ QRect signInGeometry(Display *d)
     return found;
 }
 
-QPoint fieldCentre(const char *name)
-{
-    QDialog dialog;
-    Ui::ZMVAuthentificationDialog form;
-    form.setupUi(&dialog);
-    form.widgetCreationForm->hide();
-    form.labelConditions->hide();
-    form.comboboxLanguage->hide();
-    form.widgetError->hide();
-    dialog.setAttribute(Qt::WA_DontShowOnScreen);
-    dialog.show();
-    dialog.layout()->activate();
-    auto *field = dialog.findChild<QWidget *>(QLatin1String(name));
-    return field->mapTo(&dialog, field->rect().center());
-}
 
 bool xdotool(const QStringList &arguments)
 {
@@ -119,8 +104,8 @@ class TestSignInLoopX11 : public QObject
         if (dialog.isNull())
             return false;
         QTest::qWait(600);   // its fade-in
-        return typeInto(dialog.topLeft() + fieldCentre("editUsername"), LocalStoreProcess::kDemoLogin)
-               && typeInto(dialog.topLeft() + fieldCentre("editPassword"), LocalStoreProcess::kDemoPassword)
+        return typeInto(dialog.topLeft() + signInFieldCentre("editUsername"), LocalStoreProcess::kDemoLogin)
+               && typeInto(dialog.topLeft() + signInFieldCentre("editPassword"), LocalStoreProcess::kDemoPassword)
                && xdotool({"key", "Return"});
     }
 
