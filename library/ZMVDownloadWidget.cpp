@@ -143,7 +143,9 @@ void ZMVDownloadWidget::handSlotTo(ZMVDownloadWidget *other)
         s_runningDownloads.append(other);
 }
 
-ZMVDownloadWidget *ZMVDownloadWidget::releaseCourseRow()
+// Ends this child row's work for its course row; the course row, unless
+// either row was stopped meanwhile.
+ZMVDownloadWidget *ZMVDownloadWidget::unbindCourseRow()
 {
     if (!isBoundChild())
         return nullptr;
@@ -154,20 +156,21 @@ ZMVDownloadWidget *ZMVDownloadWidget::releaseCourseRow()
         course->m_progressBar->stopMirroring();
     if (m_stopped || course->m_stopped)
         return nullptr;
-    handSlotTo(course);
+    return course;
+}
+
+ZMVDownloadWidget *ZMVDownloadWidget::releaseCourseRow()
+{
+    ZMVDownloadWidget *course = unbindCourseRow();
+    if (course)
+        handSlotTo(course);
     return course;
 }
 
 void ZMVDownloadWidget::failCourseRow(const QString &error)
 {
-    if (!isBoundChild())
-        return;
-    ZMVDownloadWidget *course = m_parentRow;
-    m_boundToParent = false;
-    course->m_waitingForChild = false;
-    if (course->m_progressBar)
-        course->m_progressBar->stopMirroring();
-    if (m_stopped || course->m_stopped)
+    ZMVDownloadWidget *course = unbindCourseRow();
+    if (!course)
         return;
     course->setToError(error);
     course->abort();

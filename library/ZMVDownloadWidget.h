@@ -105,6 +105,7 @@ private:
     void handSlotTo(ZMVDownloadWidget *other);
     // A bound child row is done with its video: the course row takes over
     // its slot; returns the course row, which is to go on (null when none).
+    ZMVDownloadWidget *unbindCourseRow();
     ZMVDownloadWidget *releaseCourseRow();
     // A bound child row failed for good: the course row stops too.
     void failCourseRow(const QString &error);
