@@ -368,6 +368,25 @@ QSqlQuery execIfOpen(const QString &sql)
     return query;
 }
 
+namespace {
+bool reportFailure(const QSqlQuery &query, const char *what)
+{
+    const QSqlError error = query.lastError();
+    qWarning("Database: %s failed: %s", what, qPrintable(error.text()));
+    return false;
+}
+}
+
+bool execChecked(QSqlQuery &query, const char *what)
+{
+    return query.exec() || reportFailure(query, what);
+}
+
+bool execChecked(QSqlQuery &query, const QString &sql, const char *what)
+{
+    return query.exec(sql) || reportFailure(query, what);
+}
+
 void closeDatabase()
 {
     QMutexLocker locker(&databaseMutex());

@@ -38,3 +38,10 @@ QSqlDatabase threadDatabase();
 QSqlQuery databaseQuery();
 // Drops the calling thread's own connection; worker threads call it before they end.
 void releaseThreadDatabase();
+
+// Runs a prepared statement (first form) or `sql` (second form) on `query`.
+// A failure is reported in one warning line naming `what` with the driver's
+// error; the result says whether the statement ran. Every statement of the
+// program goes through one of these, so no failure passes unseen.
+bool execChecked(QSqlQuery &query, const char *what);
+bool execChecked(QSqlQuery &query, const QString &sql, const char *what);

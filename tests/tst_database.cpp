@@ -17,6 +17,7 @@
 #include "ZMVDatabaseMonitor.h"
 #include "ZMVLanguage.h"
 #include "ZMVPaths.h"
+#include "ZMVScopedTransaction.h"
 
 namespace {
 
@@ -181,6 +182,33 @@ private slots:
         QSqlQuery direct = databaseQuery();
         QVERIFY(!direct.exec("SELECT count(*) FROM player_config"));
         QVERIFY(!QSqlDatabase::contains(QSqlDatabase::defaultConnection));
+    }
+
+    void checkedStatementsAndScopedTransactions()
+    {
+        QVERIFY(openDatabase());
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Database: reading nothing failed: .*no such table"));
+        QVERIFY(!execChecked(query, "SELECT * FROM no_such_table", "reading nothing"));
+        query.prepare("INSERT INTO tops (name) VALUES (?)");
+        query.addBindValue("kept");
+        QVERIFY(execChecked(query, "adding a top"));
+        {
+            ZMVScopedTransaction transaction(threadDatabase(), "dropped");
+            QVERIFY(transaction.isActive());
+            QVERIFY(execChecked(query, "INSERT INTO tops (name) VALUES ('dropped')", "adding a top"));
+        }   // left without commit: rolled back
+        {
+            ZMVScopedTransaction transaction(threadDatabase(), "kept");
+            QVERIFY(execChecked(query, "INSERT INTO tops (name) VALUES ('committed')", "adding a top"));
+            QVERIFY(transaction.commit());
+        }
+        QVERIFY(execChecked(query, "SELECT name FROM tops ORDER BY name", "listing tops"));
+        QStringList names;
+        while (query.next())
+            names << query.value(0).toString();
+        QCOMPARE(names, QStringList({"committed", "kept"}));
     }
 
     void unopenableFileFails()
