@@ -1,4 +1,5 @@
-// Precompiled header of the program library: the toolkit classes nearly every file uses.
+// Precompiled header of the core library: the toolkit classes nearly every
+// core file uses. No GUI module here: the core library links none.
 #pragma once
 #ifdef __cplusplus
 #include <QObject>
@@ -12,10 +13,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMutex>
-#include <QWidget>
-#include <QLabel>
-#include <QPushButton>
-#include <QPainter>
 #include <QTimer>
 #include <QSqlQuery>
 #include <QNetworkReply>

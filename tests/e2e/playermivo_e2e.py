@@ -161,7 +161,32 @@ class Program:
         return stack and stack.get("current")
 
     # -- input
+    def settled(self, widget, timeout=3.0):
+        """The widget as it stands once two reads 100 ms apart give the same rectangle: a page that was just
+        shown may still be laid out, and a click on its first rectangle would land beside it."""
+        def same(other):
+            return (other["name"] == widget["name"] and other["class"] == widget["class"]
+                    and other["ancestors"] == widget["ancestors"] and other["window"] == widget["window"])
+
+        def rect(w):
+            return (w["x"], w["y"], w["w"], w["h"])
+
+        if not widget.get("name"):
+            return widget
+        deadline = time.monotonic() + timeout
+        previous = widget
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            matches = [w for w in self.widgets(widget["name"]) if same(w)]
+            if len(matches) != 1:
+                return previous
+            if rect(matches[0]) == rect(previous):
+                return matches[0]
+            previous = matches[0]
+        return previous
+
     def click(self, widget, double=False):
+        widget = self.settled(widget)
         x = widget["x"] + widget["w"] // 2
         y = widget["y"] + widget["h"] // 2
         self.click_at(x, y, double)
