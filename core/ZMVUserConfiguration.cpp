@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
 
 #include "ZMVDatabase.h"
 #include "ZMVPurchaseVideoManager.h"
@@ -16,17 +18,55 @@ const char *const userRow = "(SELECT id_configuration FROM `users` WHERE id_zel_
 const char *const proxyColumns = "need_proxy, need_authentification, id_protocol_proxy, password_proxy,"
                                  " username_proxy, port_proxy, server_proxy";
 
-ZMVUserConfiguration::Proxy proxyFrom(const QSqlQuery &query)
+const char *const proxyAssignments =
+    "server_proxy = :server, port_proxy = :port, username_proxy = :user,"
+    " password_proxy = COALESCE(:password, password_proxy), need_authentification = :auth,"
+    " need_proxy = :need, id_protocol_proxy = :protocol";
+
+// The first row the statement gives; nothing when there is none, the
+// statement failed or no database is open.
+std::optional<QVariantList> selectRow(const QString &sql, const QString &key, const QVariant &value,
+                                      const char *what)
 {
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return std::nullopt;
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    query.bindValue(key, value);
+    if (!execChecked(query, what) || !query.next())
+        return std::nullopt;
+    QVariantList row;
+    for (int i = 0; i < query.record().count(); ++i)
+        row.append(query.value(i));
+    return row;
+}
+
+// True when the statement changed a row.
+bool updateRow(const QString &sql, const std::function<void(QSqlQuery &)> &bind, const char *what)
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return false;
+    QSqlQuery query = databaseQuery();
+    query.prepare(sql);
+    bind(query);
+    return execChecked(query, what) && query.numRowsAffected() > 0;
+}
+
+std::optional<ZMVUserConfiguration::Proxy> proxyFrom(const std::optional<QVariantList> &row)
+{
+    if (!row)
+        return std::nullopt;
     ZMVUserConfiguration::Proxy proxy;
-    proxy.enabled = query.value(0).toInt() != 0;
-    proxy.authentication = query.value(1).toInt() != 0;
-    proxy.protocol = query.value(2).toInt();
-    proxy.password = unprotectSecret(query.value(3).toString());
-    proxy.user = query.value(4).toString();
-    if (!query.value(5).isNull())
-        proxy.port = query.value(5).toInt();
-    proxy.server = query.value(6).toString();
+    proxy.enabled = row->at(0).toInt() != 0;
+    proxy.authentication = row->at(1).toInt() != 0;
+    proxy.protocol = row->at(2).toInt();
+    proxy.password = unprotectSecret(row->at(3).toString());
+    proxy.user = row->at(4).toString();
+    if (!row->at(5).isNull())
+        proxy.port = row->at(5).toInt();
+    proxy.server = row->at(6).toString();
     return proxy;
 }
 
@@ -41,12 +81,21 @@ void bindProxy(QSqlQuery &query, const ZMVUserConfiguration::Proxy &proxy)
     query.bindValue(QStringLiteral(":protocol"), proxy.protocol);
 }
 
-const char *const proxyAssignments =
-    "server_proxy = :server, port_proxy = :port, username_proxy = :user,"
-    " password_proxy = COALESCE(:password, password_proxy), need_authentification = :auth,"
-    " need_proxy = :need, id_protocol_proxy = :protocol";
-
 } // namespace
+
+QNetworkProxy ZMVUserConfiguration::Proxy::networkProxy() const
+{
+    if (!enabled)
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    QNetworkProxy proxy(protocol == 0 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
+    proxy.setHostName(server);
+    proxy.setPort(quint16(port.value_or(0)));
+    if (authentication) {
+        proxy.setUser(user);
+        proxy.setPassword(password);
+    }
+    return proxy;
+}
 
 ZMVUserConfiguration::ZMVUserConfiguration(const QString &userId)
     : m_userId(userId)
@@ -60,56 +109,41 @@ ZMVUserConfiguration ZMVUserConfiguration::current()
 
 std::optional<QVariant> ZMVUserConfiguration::read(const char *column) const
 {
-    QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
+    const auto row = selectRow(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = %2")
+                                   .arg(QLatin1String(column), QLatin1String(userRow)),
+                               QStringLiteral(":id_user"), m_userId, "reading the user's configuration");
+    if (!row)
         return std::nullopt;
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = %2")
-                      .arg(QLatin1String(column), QLatin1String(userRow)));
-    query.bindValue(QStringLiteral(":id_user"), m_userId);
-    if (!execChecked(query, "reading the user's configuration") || !query.next())
-        return std::nullopt;
-    return query.value(0);
+    return row->value(0);
 }
 
 bool ZMVUserConfiguration::write(const char *column, const QVariant &value) const
 {
-    QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
-        return false;
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("UPDATE `configurations` SET %1 = :value WHERE rowid = %2")
-                      .arg(QLatin1String(column), QLatin1String(userRow)));
-    query.bindValue(QStringLiteral(":value"), value);
-    query.bindValue(QStringLiteral(":id_user"), m_userId);
-    return execChecked(query, "writing the user's configuration") && query.numRowsAffected() > 0;
+    return updateRow(QStringLiteral("UPDATE `configurations` SET %1 = :value WHERE rowid = %2")
+                         .arg(QLatin1String(column), QLatin1String(userRow)),
+                     [&](QSqlQuery &query) {
+                         query.bindValue(QStringLiteral(":value"), value);
+                         query.bindValue(QStringLiteral(":id_user"), m_userId);
+                     },
+                     "writing the user's configuration");
 }
 
 std::optional<ZMVUserConfiguration::Proxy> ZMVUserConfiguration::proxy() const
 {
-    QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
-        return std::nullopt;
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = %2")
-                      .arg(QLatin1String(proxyColumns), QLatin1String(userRow)));
-    query.bindValue(QStringLiteral(":id_user"), m_userId);
-    if (!execChecked(query, "reading the user's proxy") || !query.next())
-        return std::nullopt;
-    return proxyFrom(query);
+    return proxyFrom(selectRow(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = %2")
+                                   .arg(QLatin1String(proxyColumns), QLatin1String(userRow)),
+                               QStringLiteral(":id_user"), m_userId, "reading the user's proxy"));
 }
 
 bool ZMVUserConfiguration::setProxy(const Proxy &proxy) const
 {
-    QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
-        return false;
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("UPDATE `configurations` SET %1 WHERE rowid = %2")
-                      .arg(QLatin1String(proxyAssignments), QLatin1String(userRow)));
-    bindProxy(query, proxy);
-    query.bindValue(QStringLiteral(":id_user"), m_userId);
-    return execChecked(query, "saving the user's proxy") && query.numRowsAffected() > 0;
+    return updateRow(QStringLiteral("UPDATE `configurations` SET %1 WHERE rowid = %2")
+                         .arg(QLatin1String(proxyAssignments), QLatin1String(userRow)),
+                     [&](QSqlQuery &query) {
+                         bindProxy(query, proxy);
+                         query.bindValue(QStringLiteral(":id_user"), m_userId);
+                     },
+                     "saving the user's proxy");
 }
 
 std::optional<QString> ZMVUserConfiguration::videoFolder() const
@@ -184,27 +218,18 @@ QVariant ZMVUserConfiguration::createRow(const Proxy &proxy, const QString &vide
 
 std::optional<ZMVUserConfiguration::Proxy> ZMVUserConfiguration::proxyOfRow(const QVariant &configurationId)
 {
-    QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
-        return std::nullopt;
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = :configuration")
-                      .arg(QLatin1String(proxyColumns)));
-    query.bindValue(QStringLiteral(":configuration"), configurationId);
-    if (!execChecked(query, "reading a configuration's proxy") || !query.next())
-        return std::nullopt;
-    return proxyFrom(query);
+    return proxyFrom(selectRow(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = :configuration")
+                                   .arg(QLatin1String(proxyColumns)),
+                               QStringLiteral(":configuration"), configurationId, "reading a configuration's proxy"));
 }
 
 bool ZMVUserConfiguration::setProxyOfRow(const QVariant &configurationId, const Proxy &proxy)
 {
-    QMutexLocker locker(&databaseMutex());
-    if (!isDatabaseOpen())
-        return false;
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("UPDATE `configurations` SET %1 WHERE rowid = :configuration")
-                      .arg(QLatin1String(proxyAssignments)));
-    bindProxy(query, proxy);
-    query.bindValue(QStringLiteral(":configuration"), configurationId);
-    return execChecked(query, "saving a configuration's proxy") && query.numRowsAffected() > 0;
+    return updateRow(QStringLiteral("UPDATE `configurations` SET %1 WHERE rowid = :configuration")
+                         .arg(QLatin1String(proxyAssignments)),
+                     [&](QSqlQuery &query) {
+                         bindProxy(query, proxy);
+                         query.bindValue(QStringLiteral(":configuration"), configurationId);
+                     },
+                     "saving a configuration's proxy");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QNetworkProxy>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -27,6 +28,9 @@ public:
         std::optional<int> port;       // none when the row holds no port
         QString user;
         QString password;
+
+        // The application proxy these fields describe (no proxy when disabled).
+        QNetworkProxy networkProxy() const;
     };
 
     explicit ZMVUserConfiguration(const QString &userId);

@@ -237,28 +237,17 @@ void ZMVPageConfiguration::switchEnableAuthentification()
 
 void ZMVPageConfiguration::saveConfig()
 {
-    ZMVUserConfiguration::Proxy stored;
-    stored.server = ui->editServerProxy->text();
-    stored.port = ui->spinboxPortProxy->value();
-    stored.user = ui->editUserProxy->text();
-    stored.password = ui->editPasswordProxy->text();
-    stored.authentication = ui->checkboxAuthentification->isChecked();
-    stored.enabled = ui->checkboxProxy->isChecked();
-    stored.protocol = ui->comboboxProcotolProxy->currentIndex();
-    ZMVUserConfiguration(currentUser()).setProxy(stored);
+    ZMVUserConfiguration::Proxy proxy;
+    proxy.server = ui->editServerProxy->text();
+    proxy.port = ui->spinboxPortProxy->value();
+    proxy.user = ui->editUserProxy->text();
+    proxy.password = ui->editPasswordProxy->text();
+    proxy.authentication = ui->checkboxAuthentification->isChecked();
+    proxy.enabled = ui->checkboxProxy->isChecked();
+    proxy.protocol = ui->comboboxProcotolProxy->currentIndex();
+    ZMVUserConfiguration(currentUser()).setProxy(proxy);
 
-    QNetworkProxy proxy(QNetworkProxy::NoProxy);
-    if (ui->checkboxProxy->isChecked()) {
-        proxy.setType(ui->comboboxProcotolProxy->currentIndex() == 0 ? QNetworkProxy::HttpProxy
-                                                                      : QNetworkProxy::Socks5Proxy);
-        proxy.setHostName(ui->editServerProxy->text());
-        proxy.setPort(quint16(ui->spinboxPortProxy->value()));
-        if (ui->checkboxAuthentification->isChecked()) {
-            proxy.setUser(ui->editUserProxy->text());
-            proxy.setPassword(ui->editPasswordProxy->text());
-        }
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
+    QNetworkProxy::setApplicationProxy(proxy.networkProxy());
 
     showConfirmation();
 }
