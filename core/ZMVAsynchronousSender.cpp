@@ -69,7 +69,7 @@ void ZMVAsynchronousSender::enqueue(const QString &address, const QVariantMap &f
         query.bindValue(QStringLiteral(":id_user"), userId);
         query.bindValue(QStringLiteral(":url"), address);
         query.bindValue(QStringLiteral(":data"), data);
-        query.exec();
+        execChecked(query, "queueing a request to send");
     }
     sender->loadQueue();
     bool onlyTheNewOne = false;
@@ -111,7 +111,7 @@ void ZMVAsynchronousSender::loadQueue()
         QSqlQuery query = databaseQuery();
         query.prepare(QStringLiteral("SELECT rowid, url, data FROM `to_send` WHERE id_user = :id_user ORDER BY rowid"));
         query.bindValue(QStringLiteral(":id_user"), userId);
-        if (query.exec()) {
+        if (execChecked(query, "reading the requests to send")) {
             while (query.next()) {
                 QVariantMap entry;
                 entry.insert(QStringLiteral("id"), query.value(0));
@@ -178,7 +178,7 @@ void ZMVAsynchronousSender::onUpdateSucceeded(QString)
         QSqlQuery query = databaseQuery();
         query.prepare(QStringLiteral("DELETE FROM `to_send` WHERE rowid = :id"));
         query.bindValue(QStringLiteral(":id"), id);
-        query.exec();
+        execChecked(query, "removing a sent request");
     }
     m_current.clear();
     if (queuedCount() > 0)

@@ -136,7 +136,22 @@ void dropDefaultConnection()
 void tuneConnection(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    execChecked(query, QStringLiteral("PRAGMA synchronous=NORMAL"), "setting the synchronous mode");
+}
+
+// True when the table has the column (asked before adding a column that
+// older schemas lack).
+bool hasColumn(const QSqlDatabase &db, const char *table, const char *column)
+{
+    QSqlQuery query(db);
+    if (!execChecked(query, QStringLiteral("PRAGMA table_info(`%1`)").arg(QLatin1String(table)),
+                     "reading a table's columns"))
+        return true;   // nothing added on a guess
+    while (query.next()) {
+        if (query.value(1).toString() == QLatin1String(column))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -300,7 +315,7 @@ bool openDatabase()
         // share the log's index, SQLite keeps its rollback journal.
         const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
         QSqlQuery query(db);
-        query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        execChecked(query, QStringLiteral("PRAGMA journal_mode=WAL"), "choosing the write-ahead log");
         query.finish();
         tuneConnection(db);
     }
@@ -322,18 +337,19 @@ void createTables()
 
     for (const char *const *statement = createTableStatements; *statement; ++statement) {
         QSqlQuery query(db);
-        query.exec(QString::fromLatin1(*statement));
+        execChecked(query, QString::fromLatin1(*statement), "creating a table");
     }
 
     {
         QSqlQuery count(db);
-        if (count.exec(QStringLiteral("SELECT count(*) FROM `player_config`")) && count.next()
-            && count.value(0).toInt() == 0) {
+        if (execChecked(count, QStringLiteral("SELECT count(*) FROM `player_config`"), "counting the player rows")
+            && count.next() && count.value(0).toInt() == 0) {
             count.finish();
             QSqlQuery insert(db);
-            insert.exec(QStringLiteral(
-                "INSERT INTO `player_config` (remember_me, last_login, last_password, last_id_user)"
-                " VALUES (0, '', '', '');"));
+            execChecked(insert,
+                        QStringLiteral("INSERT INTO `player_config` (remember_me, last_login, last_password, last_id_user)"
+                                       " VALUES (0, '', '', '');"),
+                        "creating the player row");
         }
     }
 
@@ -341,19 +357,23 @@ void createTables()
         QSqlQuery version(db);
         version.prepare(QStringLiteral("UPDATE `player_config` SET `database_version` = :version"));
         version.bindValue(QStringLiteral(":version"), schemaVersion);
-        version.exec();
+        execChecked(version, "storing the schema version");
     }
 
-    // Columns that older schemas lack; each fails harmlessly when it exists.
-    const QString migrations[] = {
-        QStringLiteral("ALTER TABLE`configurations` ADD `volume` int(11) DEFAULT 100"),
-        QStringLiteral("ALTER TABLE `videos` ADD `order` int(11) DEFAULT 0"),
-        QStringLiteral("ALTER TABLE`configurations` ADD `notifications_mask` int(11) DEFAULT ")
-            + QString::number(802),
+    // Columns that older schemas lack.
+    const struct { const char *table; const char *column; QString statement; } migrations[] = {
+        { "configurations", "volume",
+          QStringLiteral("ALTER TABLE`configurations` ADD `volume` int(11) DEFAULT 100") },
+        { "videos", "order", QStringLiteral("ALTER TABLE `videos` ADD `order` int(11) DEFAULT 0") },
+        { "configurations", "notifications_mask",
+          QStringLiteral("ALTER TABLE`configurations` ADD `notifications_mask` int(11) DEFAULT ")
+              + QString::number(802) },
     };
-    for (const QString &migration : migrations) {
+    for (const auto &migration : migrations) {
+        if (hasColumn(db, migration.table, migration.column))
+            continue;
         QSqlQuery query(db);
-        query.exec(migration);
+        execChecked(query, migration.statement, "adding a column");
     }
 }
 
@@ -364,7 +384,7 @@ QSqlQuery execIfOpen(const QString &sql)
     if (!g_open || !db.isValid())
         return QSqlQuery(QSqlDatabase());   // bound to no open file, never executed
     QSqlQuery query(db);
-    query.exec(sql);
+    execChecked(query, sql, "running a statement");
     return query;
 }
 

@@ -14,6 +14,7 @@
 
 #include "ZMVDatabase.h"
 #include "ZMVLanguage.h"
+#include "ZMVUserConfiguration.h"
 
 #if __has_include("ZMVPurchaseVideoManager.h")
 #include "ZMVPurchaseVideoManager.h"
@@ -181,33 +182,12 @@ void initFoldersAndSettings()
 
 QString videoFolderOf(const QString &userId)
 {
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral(
-        "SELECT c.path_videos FROM `configurations` AS c INNER JOIN `users` AS u"
-        " ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
-    query.bindValue(QStringLiteral(":id_user"), userId);
-    if (query.exec() && query.next())
-        return native(query.value(0).toString());
-    return defaultVideoFolder();
+    return ZMVUserConfiguration(userId).videoFolder().value_or(defaultVideoFolder());
 }
 
 bool setVideoFolderOf(const QString &userId, const QString &path)
 {
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery select = databaseQuery();
-    select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
-    select.bindValue(QStringLiteral(":id_user"), userId);
-    if (!select.exec() || !select.next())
-        return false;
-    const QVariant configuration = select.value(0);
-    select.finish();
-
-    QSqlQuery update = databaseQuery();
-    update.prepare(QStringLiteral("UPDATE `configurations` SET path_videos = :path WHERE rowid = :id"));
-    update.bindValue(QStringLiteral(":path"), native(path));
-    update.bindValue(QStringLiteral(":id"), configuration);
-    if (!update.exec())
+    if (!ZMVUserConfiguration(userId).setVideoFolder(path))
         return false;
     QDir().mkpath(path);
     return true;
@@ -261,8 +241,11 @@ void flushCacheIfDue(bool online)
     if (!online)
         return;
     QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return;
     QSqlQuery query = databaseQuery();
-    if (!query.exec(QStringLiteral("SELECT last_flush FROM `player_config`")) || !query.next())
+    if (!execChecked(query, QStringLiteral("SELECT last_flush FROM `player_config`"), "reading the last cache flush")
+        || !query.next())
         return;
     const qint64 lastFlush = query.value(0).toLongLong();
     query.finish();
@@ -275,7 +258,7 @@ void flushCacheIfDue(bool online)
     QSqlQuery update = databaseQuery();
     update.prepare(QStringLiteral("UPDATE `player_config` SET last_flush = :now"));
     update.bindValue(QStringLiteral(":now"), qint32(now));
-    update.exec();
+    execChecked(update, "storing the cache flush time");
     locker.unlock();
 
     const QFileInfoList entries = QDir(cacheFolder()).entryInfoList(

@@ -2,29 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
-#include <QSqlQuery>
 #include <atomic>
 #include <memory>
 
-#include "ZMVDatabase.h"
 #include "ZMVCourseFileNames.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
-
-namespace {
-
-bool hasStoredCourses(const QString &userId)
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT count(*) FROM `purchases` WHERE id_user = :id_user"));
-    query.bindValue(QStringLiteral(":id_user"), userId);
-    // A database that cannot say counts as one that has them: nothing is armed.
-    return !query.exec() || !query.next() || query.value(0).toLongLong() > 0;
-}
-
-} // namespace
+#include "ZMVStoredLibrary.h"
 
 int ZMVCourseFileRecovery::recordExistingFiles(ZMVPurchaseVideoManager *manager)
 {
@@ -53,7 +37,8 @@ int ZMVCourseFileRecovery::recordExistingFiles(ZMVPurchaseVideoManager *manager)
 
 bool ZMVCourseFileRecovery::recoverAtFirstSync(ZMVPurchaseVideoManager *manager)
 {
-    if (hasStoredCourses(manager->userId()))
+    // A database that cannot say counts as one that has them: nothing is armed.
+    if (ZMVStoredLibrary::hasCourses(manager->userId()))
         return false;
 
     // The synchronisation announces the merged library before it writes it;

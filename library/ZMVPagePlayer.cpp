@@ -11,6 +11,7 @@
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVUnfocusAnimation.h"
+#include "ZMVUserConfiguration.h"
 #include "ZMVVideoFrame.h"
 #include "ZMVVideoPlayer.h"
 #include "ZMVVideoSeeker.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -561,39 +561,15 @@ void ZMVPagePlayer::loadVolume()
 {
     if (!m_volumeSlider || !isDatabaseOpen())
         return;
-    const QString userId = ZMVPurchaseVideoManager::currentUserId();
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT c.volume FROM `configurations` AS c INNER JOIN `users` AS u "
-                                 "ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
-    query.bindValue(QStringLiteral(":id_user"), userId);
-    if (!query.exec() || !query.next())
-        return;
-    bool ok = false;
-    const int volume = query.value(0).toInt(&ok);
-    locker.unlock();
-    if (ok)
-        m_volumeSlider->setValue(qBound(0, volume, 100));
+    if (const auto volume = ZMVUserConfiguration::current().volume())
+        m_volumeSlider->setValue(qBound(0, *volume, 100));
 }
 
 void ZMVPagePlayer::saveVolume()
 {
     if (!m_volumeSlider || !isDatabaseOpen())
         return;
-    const QString userId = ZMVPurchaseVideoManager::currentUserId();
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
-    query.bindValue(QStringLiteral(":id_user"), userId);
-    if (!query.exec() || !query.next())
-        return;
-    const QVariant configuration = query.value(0);
-    query.finish();
-    QSqlQuery update = databaseQuery();
-    update.prepare(QStringLiteral("UPDATE configurations SET volume = :volume WHERE rowid = :id"));
-    update.bindValue(QStringLiteral(":volume"), m_volumeSlider->value());
-    update.bindValue(QStringLiteral(":id"), configuration);
-    update.exec();
+    ZMVUserConfiguration::current().setVolume(m_volumeSlider->value());
 }
 
 // ---------------------------------------------------------------- links

@@ -11,16 +11,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QNetworkProxy>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSqlQuery>
 #include <QTranslator>
 #include <QUrl>
 
 #include "ZMVCodeSignature.h"
-#include "ZMVDatabase.h"
 #include "ZMVDialog.h"
 #include "ZMVDownloader.h"
 #include "ZMVHTTPRequest.h"
@@ -31,7 +28,8 @@
 #include "ZMVNotificationManager.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
-#include "ZMVSecrets.h"
+#include "ZMVRememberedSignIn.h"
+#include "ZMVUserConfiguration.h"
 #include "ZMVVideoImporter.h"
 
 namespace {
@@ -178,47 +176,32 @@ void ZMVPageConfiguration::loadConfig()
     ui->spinboxPortProxy->setValue(3128);
 
     const QString userId = currentUser();
-    bool remembered = false;
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral(
-            "SELECT c.need_proxy, c.need_authentification, c.id_protocol_proxy, c.password_proxy,"
-            " c.username_proxy, c.port_proxy, c.server_proxy FROM `configurations` AS c"
-            " INNER JOIN `users` AS u ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
-        query.bindValue(QStringLiteral(":id_user"), userId);
-        if (query.exec() && query.next()) {
-            ui->checkboxProxy->setChecked(query.value(0).toInt() != 0);
-            ui->checkboxAuthentification->setChecked(query.value(1).toInt() != 0);
-            ui->comboboxProcotolProxy->setCurrentIndex(query.value(2).toInt() == 0 ? 0 : 1);
-            ui->editPasswordProxy->setText(unprotectSecret(query.value(3).toString()));
-            ui->editUserProxy->setText(query.value(4).toString());
-            ui->spinboxPortProxy->setValue(query.value(5).toInt());
-            ui->editServerProxy->setText(query.value(6).toString());
-            query.finish();
-            switchEnableProxy();
+    if (const auto proxy = ZMVUserConfiguration(userId).proxy()) {
+        ui->checkboxProxy->setChecked(proxy->enabled);
+        ui->checkboxAuthentification->setChecked(proxy->authentication);
+        ui->comboboxProcotolProxy->setCurrentIndex(proxy->protocol == 0 ? 0 : 1);
+        ui->editPasswordProxy->setText(proxy->password);
+        ui->editUserProxy->setText(proxy->user);
+        ui->spinboxPortProxy->setValue(proxy->port.value_or(0));
+        ui->editServerProxy->setText(proxy->server);
+        switchEnableProxy();
 
-            const int mask = ZMVNotificationManager::instance()->mask();
-            ui->checkboxNotificationEnabled->setChecked(mask & ZMVNotificationManager::Enabled);
-            ui->comboboxTypeNotification->setCurrentIndex(1);
-            disableNotifications(ui->checkboxNotificationEnabled->isChecked());
-            for (int i = 0; i < positionCount; ++i) {
-                if (mask & positionBits[i]) {
-                    ui->comboboxPositionNotification->setCurrentIndex(i);
-                    break;
-                }
+        const int mask = ZMVNotificationManager::instance()->mask();
+        ui->checkboxNotificationEnabled->setChecked(mask & ZMVNotificationManager::Enabled);
+        ui->comboboxTypeNotification->setCurrentIndex(1);
+        disableNotifications(ui->checkboxNotificationEnabled->isChecked());
+        for (int i = 0; i < positionCount; ++i) {
+            if (mask & positionBits[i]) {
+                ui->comboboxPositionNotification->setCurrentIndex(i);
+                break;
             }
-            ui->checkboxNotificationVideoDownloadFinished->setChecked(
-                mask & ZMVNotificationManager::VideoDownloadFinished);
-            ui->checkboxNotificationUpdateDownloadFinished->setChecked(
-                mask & ZMVNotificationManager::UpdateDownloadFinished);
         }
-
-        QSqlQuery remember = databaseQuery();
-        remember.prepare(QStringLiteral("SELECT `remember_me`, `last_id_user` FROM `player_config`"));
-        if (remember.exec() && remember.next())
-            remembered = remember.value(0).toInt() != 0 && remember.value(1).toString() == userId;
+        ui->checkboxNotificationVideoDownloadFinished->setChecked(
+            mask & ZMVNotificationManager::VideoDownloadFinished);
+        ui->checkboxNotificationUpdateDownloadFinished->setChecked(
+            mask & ZMVNotificationManager::UpdateDownloadFinished);
     }
+    const bool remembered = ZMVRememberedSignIn::isRemembered(userId);
     ui->checkboxRemember->setChecked(remembered);
 
     const QSignalBlocker blocker(ui->comboboxLanguage);
@@ -254,45 +237,17 @@ void ZMVPageConfiguration::switchEnableAuthentification()
 
 void ZMVPageConfiguration::saveConfig()
 {
-    const QString userId = currentUser();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QVariant configuration = 0;
-        QSqlQuery select = databaseQuery();
-        select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
-        select.bindValue(QStringLiteral(":id_user"), userId);
-        if (select.exec() && select.next())
-            configuration = select.value(0);
-        select.finish();
+    ZMVUserConfiguration::Proxy proxy;
+    proxy.server = ui->editServerProxy->text();
+    proxy.port = ui->spinboxPortProxy->value();
+    proxy.user = ui->editUserProxy->text();
+    proxy.password = ui->editPasswordProxy->text();
+    proxy.authentication = ui->checkboxAuthentification->isChecked();
+    proxy.enabled = ui->checkboxProxy->isChecked();
+    proxy.protocol = ui->comboboxProcotolProxy->currentIndex();
+    ZMVUserConfiguration(currentUser()).setProxy(proxy);
 
-        QSqlQuery update = databaseQuery();
-        update.prepare(QStringLiteral(
-            "UPDATE `configurations` SET server_proxy = :server, port_proxy = :port, username_proxy = :user,"
-            " password_proxy = COALESCE(:password, password_proxy), need_authentification = :auth, need_proxy = :need,"
-            " id_protocol_proxy = :protocol WHERE rowid = :id"));
-        update.bindValue(QStringLiteral(":server"), ui->editServerProxy->text());
-        update.bindValue(QStringLiteral(":port"), ui->spinboxPortProxy->value());
-        update.bindValue(QStringLiteral(":user"), ui->editUserProxy->text());
-        update.bindValue(QStringLiteral(":password"), protectForStorage(ui->editPasswordProxy->text()));
-        update.bindValue(QStringLiteral(":auth"), ui->checkboxAuthentification->isChecked() ? 1 : 0);
-        update.bindValue(QStringLiteral(":need"), ui->checkboxProxy->isChecked() ? 1 : 0);
-        update.bindValue(QStringLiteral(":protocol"), ui->comboboxProcotolProxy->currentIndex());
-        update.bindValue(QStringLiteral(":id"), configuration);
-        update.exec();
-    }
-
-    QNetworkProxy proxy(QNetworkProxy::NoProxy);
-    if (ui->checkboxProxy->isChecked()) {
-        proxy.setType(ui->comboboxProcotolProxy->currentIndex() == 0 ? QNetworkProxy::HttpProxy
-                                                                      : QNetworkProxy::Socks5Proxy);
-        proxy.setHostName(ui->editServerProxy->text());
-        proxy.setPort(quint16(ui->spinboxPortProxy->value()));
-        if (ui->checkboxAuthentification->isChecked()) {
-            proxy.setUser(ui->editUserProxy->text());
-            proxy.setPassword(ui->editPasswordProxy->text());
-        }
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
+    QNetworkProxy::setApplicationProxy(proxy.networkProxy());
 
     showConfirmation();
 }
@@ -310,31 +265,10 @@ void ZMVPageConfiguration::showConfirmation()
 
 void ZMVPageConfiguration::switchRememberMe()
 {
-    QMutexLocker locker(&databaseMutex());
-    if (ui->checkboxRemember->isChecked()) {
-        const QString userId = currentUser();
-        QString password;
-        QSqlQuery select = databaseQuery();
-        select.prepare(QStringLiteral("SELECT `password` FROM `users` WHERE id_zel_user = :id_user"));
-        select.bindValue(QStringLiteral(":id_user"), userId);
-        if (select.exec() && select.next())
-            password = select.value(0).toString();
-        select.finish();
-
-        // The kept password is copied as stored: both columns share one protected form.
-        QSqlQuery update = databaseQuery();
-        update.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = 1, `last_login` = :login,"
-                                      " `last_password` = :password, last_id_user = :id_user"));
-        update.bindValue(QStringLiteral(":login"), signedInLogin());
-        update.bindValue(QStringLiteral(":password"), password);
-        update.bindValue(QStringLiteral(":id_user"), userId);
-        update.exec();
-    } else {
-        QSqlQuery update = databaseQuery();
-        update.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = 0, `last_login` = '',"
-                                      " `last_password` = '', last_id_user = ''"));
-        update.exec();
-    }
+    if (ui->checkboxRemember->isChecked())
+        ZMVRememberedSignIn::remember(currentUser(), signedInLogin());
+    else
+        ZMVRememberedSignIn::forget();
 }
 
 QString ZMVPageConfiguration::askVideoFolder()

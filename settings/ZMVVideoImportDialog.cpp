@@ -12,30 +12,15 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMutexLocker>
-#include <QSqlQuery>
 #include <QTimer>
 #include <climits>
 
-#include "ZMVDatabase.h"
+#include "ZMVOldLibraryReader.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVScrambler.h"
-
-namespace {
-
-const QString OldConnectionName = QStringLiteral("user");
-
-// True when path (canonical) lies inside folder (canonical).
-bool isInside(const QString &path, const QString &folder)
-{
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return path.startsWith(prefix) && path.size() > prefix.size();
-}
-
-} // namespace
+#include "ZMVStoredLibrary.h"
+#include "ZMVUserConfiguration.h"
 
 ZMVVideoImportDialog::ZMVVideoImportDialog(QWidget *parent, Qt::WindowFlags f)
     : QDialog(parent, f)
@@ -71,15 +56,7 @@ ZMVVideoImportDialog::~ZMVVideoImportDialog()
 
 bool ZMVVideoImportDialog::alreadyImported()
 {
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral(
-        "SELECT c.already_imported FROM `configurations` AS c INNER JOIN `users` AS u"
-        " ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
-    query.bindValue(QStringLiteral(":id_user"), ZMVPurchaseVideoManager::currentUserId());
-    if (!query.exec() || !query.next())
-        return true;
-    return query.value(0).toBool();
+    return ZMVUserConfiguration::current().alreadyImported();
 }
 
 bool ZMVVideoImportDialog::hasDataToImport()
@@ -91,26 +68,10 @@ bool ZMVVideoImportDialog::hasDataToImport()
 void ZMVVideoImportDialog::searchOldLibraries()
 {
     const QString userId = ZMVPurchaseVideoManager::currentUserId();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery select = databaseQuery();
-        select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
-        select.bindValue(QStringLiteral(":id_user"), userId);
-        if (!select.exec() || !select.next())
-            return;
-        const QVariant configuration = select.value(0);
-        select.finish();
-        if (configuration.isNull())
-            return;
-
-        // From here on the import is never offered again, whatever the answer.
-        // A mark that reached no row could not keep that promise: no search then.
-        QSqlQuery mark = databaseQuery();
-        mark.prepare(QStringLiteral("UPDATE `configurations` SET already_imported = 'true' WHERE rowid = :id"));
-        mark.bindValue(QStringLiteral(":id"), configuration);
-        if (!mark.exec() || mark.numRowsAffected() < 1)
-            return;
-    }
+    // From here on the import is never offered again, whatever the answer.
+    // A mark that reached no row could not keep that promise: no search then.
+    if (!ZMVUserConfiguration(userId).markImported())
+        return;
 
     const QFileInfoList entries = QDir(appDataFolder()).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
@@ -143,64 +104,12 @@ void ZMVVideoImportDialog::searchOldLibraries()
 
 void ZMVVideoImportDialog::handleDatabase(QString path)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), OldConnectionName);
-        db.setDatabaseName(path);
-        // The older player's store is only read.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            handleData(db);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(OldConnectionName);
+    ZMVOldLibraryReader::withDatabase(path, [this](QSqlDatabase &db) { handleData(db); });
 }
 
 void ZMVVideoImportDialog::handleData(QSqlDatabase &db)
 {
-    QSqlQuery courses(db);
-    if (!courses.exec(QStringLiteral("SELECT `id`, `title` FROM `purchase`")))
-        return;
-    while (courses.next()) {
-        bool ok = false;
-        ImportPurchase import;
-        import.purchase.id = courses.value(0).toString().toUInt(&ok);
-        if (!ok)
-            continue;
-        import.purchase.title = courses.value(1).toString();
-        import.purchase.courseTitle = import.purchase.title;
-
-        QSqlQuery videos(db);
-        videos.prepare(QStringLiteral("SELECT `id`, `zelPath`, `title`, `hidden` FROM `video` WHERE `mivID` = :id"));
-        videos.bindValue(QStringLiteral(":id"), import.purchase.id);
-        if (!videos.exec())
-            continue;
-        while (videos.next()) {
-            ZMVVideoFile video;
-            video.fileId = videos.value(0).toString().toUInt(&ok);
-            if (!ok)
-                continue;
-            video.ZMVPath = videos.value(1).toString();
-            video.title = videos.value(2).toString();
-            video.hidden = videos.value(3).toBool();
-            if (video.ZMVPath.isEmpty())
-                continue;
-            const QFileInfo source(video.ZMVPath);
-            if (!source.exists() || !source.isFile())
-                continue;
-            // Only files of the old player's own video folder are taken.
-            const QString canonical = source.canonicalFilePath();
-            if (!isInside(canonical, m_currentVideoStore))
-                continue;
-            video.ZMVPath = canonical;
-            import.videos.append(video);
-            import.failed.append(false);
-        }
-        if (!import.videos.isEmpty())
-            imports.append(import);
-    }
+    imports += ZMVOldLibraryReader::readCourses(db, m_currentVideoStore);
 }
 
 void ZMVVideoImportDialog::fade(bool in)
@@ -337,7 +246,7 @@ bool ZMVVideoImportDialog::copyVideo(ZMVPurchase &purchase, ZMVVideoFile &video)
     const QString courseFolder = root + QLatin1Char('/') + courseName + QLatin1Char('/');
     const QString target = courseFolder + fileName;
     // Names from the old store never lead out of the video folder.
-    if (courseName.isEmpty() || fileName.isEmpty() || !isInside(QDir::cleanPath(target), root)
+    if (courseName.isEmpty() || fileName.isEmpty() || !ZMVOldLibraryReader::isInside(QDir::cleanPath(target), root)
         || QDir::cleanPath(target) != QDir::cleanPath(courseFolder) + QLatin1Char('/') + fileName)
         return false;
     const bool folderExisted = QFileInfo(courseFolder).isDir();
@@ -407,53 +316,8 @@ void ZMVVideoImportDialog::writeInBdd()
 {
     const QString userId = ZMVPurchaseVideoManager::currentUserId();
     for (const ImportPurchase &import : std::as_const(imports)) {
-        const QList<quint32> goodIds = purchaseGoodVideos(import);
-        const QList<ZMVVideoFile> goodVideos = purchaseGoodZMVVideos(import);
-
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery select = databaseQuery();
-        select.prepare(QStringLiteral("SELECT title FROM purchases WHERE id = :id_purchase AND id_user = :id_user"));
-        select.bindValue(QStringLiteral(":id_purchase"), import.purchase.id);
-        select.bindValue(QStringLiteral(":id_user"), userId);
-        const bool exists = select.exec() && select.next();
-        select.finish();
-
-        QSqlQuery write = databaseQuery();
-        if (exists)
-            write.prepare(QStringLiteral("UPDATE `purchases` SET `files` = :files WHERE `id_user` = :id_user AND `id` = :id_purchase"));
-        else
-            write.prepare(QStringLiteral("INSERT INTO `purchases` (`id_user`, `id`, `files`) VALUES (:id_user, :id_purchase, :files)"));
-        write.bindValue(QStringLiteral(":id_user"), userId);
-        write.bindValue(QStringLiteral(":id_purchase"), import.purchase.id);
-        // A course whose copies all failed keeps its row, with an empty list.
-        QString files = joinIds(goodIds);
-        if (files.isNull())
-            files = QStringLiteral("");
-        write.bindValue(QStringLiteral(":files"), files);
-        write.exec();
-
-        for (const ZMVVideoFile &video : goodVideos) {
-            QSqlQuery known = databaseQuery();
-            known.prepare(QStringLiteral("SELECT title FROM videos WHERE fileid = :fileid AND id_user = :id_user"));
-            known.bindValue(QStringLiteral(":fileid"), video.fileId);
-            known.bindValue(QStringLiteral(":id_user"), userId);
-            const bool videoExists = known.exec() && known.next();
-            known.finish();
-
-            QSqlQuery store = databaseQuery();
-            if (videoExists)
-                store.prepare(QStringLiteral("UPDATE `videos` SET `ZMVPath` = :path, `hidden` = :hidden, `alreadyseen` = :already"
-                                             " WHERE `id_user` = :id_user AND fileid = :fileid"));
-            else
-                store.prepare(QStringLiteral("INSERT INTO `videos` (`id_user`, `ZMVPath`, `fileid`, `hidden`, `alreadyseen`)"
-                                             " VALUES (:id_user, :path, :fileid, :hidden, :already)"));
-            store.bindValue(QStringLiteral(":id_user"), userId);
-            store.bindValue(QStringLiteral(":path"), video.ZMVPath);
-            store.bindValue(QStringLiteral(":fileid"), video.fileId);
-            store.bindValue(QStringLiteral(":hidden"), video.hidden ? 1 : 0);
-            store.bindValue(QStringLiteral(":already"), 0);
-            store.exec();
-        }
+        ZMVStoredLibrary::recordImportedCourse(userId, import.purchase.id, purchaseGoodVideos(import),
+                                               purchaseGoodZMVVideos(import));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include "ZMVOldLibraryReader.h"
 #include "ZMVPurchase.h"
 #include "ZMVVideoFile.h"
 
@@ -13,16 +14,6 @@ class QTimer;
 namespace Ui {
 class ZMVVideoImportDialog;
 }
-
-// One course found in the older player's store: the course (id and title
-// only) and its videos whose file still exists. failed[i] is set when the
-// copy of videos[i] did not succeed.
-struct ImportPurchase
-{
-    ZMVPurchase purchase;
-    QList<ZMVVideoFile> videos;
-    QList<bool> failed;
-};
 
 // First-run import of the library of the store's older player: finds the
 // older player's database of the signed-in user under the application-data

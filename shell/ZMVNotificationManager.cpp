@@ -1,10 +1,7 @@
 #include "ZMVNotificationManager.h"
-#include <QMutexLocker>
-#include <QSqlQuery>
-#include <QVariant>
-#include "ZMVDatabase.h"
 #include "ZMVNotificationBox.h"
 #include "ZMVPurchaseVideoManager.h"
+#include "ZMVUserConfiguration.h"
 
 ZMVNotificationManager *ZMVNotificationManager::instance()
 {
@@ -23,34 +20,14 @@ void ZMVNotificationManager::setMask(int mask)
     const QString userId = ZMVPurchaseVideoManager::currentUserId();
     if (userId.isEmpty())
         return;
-
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery select = databaseQuery();
-    select.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user"));
-    select.bindValue(QStringLiteral(":id_user"), userId);
-    if (!select.exec() || !select.next())
-        return; // no configuration row: the mask lives in memory only
-    const QVariant configuration = select.value(0);
-    select.finish();
-
-    QSqlQuery update = databaseQuery();
-    update.prepare(QStringLiteral("UPDATE `configurations` SET notifications_mask = :mask WHERE rowid = :id"));
-    update.bindValue(QStringLiteral(":mask"), mask);
-    update.bindValue(QStringLiteral(":id"), configuration);
-    update.exec();
+    // Without a configuration row the mask lives in memory only.
+    ZMVUserConfiguration(userId).setNotificationMask(mask);
 }
 
 void ZMVNotificationManager::loadMask()
 {
-    const QString userId = ZMVPurchaseVideoManager::currentUserId();
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral(
-            "SELECT c.notifications_mask FROM `configurations` AS c INNER JOIN `users` AS u"
-            " ON u.id_configuration = c.rowid WHERE u.id_zel_user = :id_user"));
-    query.bindValue(QStringLiteral(":id_user"), userId);
-    if (query.exec() && query.next())
-        m_mask = int(query.value(0).toUInt());
+    if (const auto mask = ZMVUserConfiguration::current().notificationMask())
+        m_mask = *mask;
 }
 
 void ZMVNotificationManager::notify(const QString &title, const QString &text, const QString &event,

@@ -2,20 +2,16 @@
 #include "ui_UISentMessageDialog.h"
 #include "ui_ZMVPageContact.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QMutexLocker>
-#include <QSqlQuery>
 #include <QSysInfo>
 #include "ZMVAsynchronousSender.h"
-#include "ZMVDatabase.h"
+#include "ZMVContactMessage.h"
 #include "ZMVDialog.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
-#include "ZMVScrambler.h"
 
 namespace {
 const char *const clientVersion = "2.0.9.1";
@@ -110,23 +106,7 @@ QString ZMVPageContact::clientConfig()
 
 QVariantMap ZMVPageContact::messageFields(const QString &message)
 {
-    const QString userId = ZMVPurchaseVideoManager::currentUserId();
-    QString email;
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("SELECT email FROM `users` WHERE id_zel_user = :id"));
-        query.bindValue(QStringLiteral(":id"), userId);
-        if (query.exec() && query.next())
-            email = query.value(0).toString();
-    }
-    QVariantMap fields;
-    fields.insert(QStringLiteral("user_id"), unscrambleText(userId));
-    fields.insert(QStringLiteral("message"), message.trimmed());
-    fields.insert(QStringLiteral("email"), email);
-    fields.insert(QStringLiteral("config"), clientConfig());
-    fields.insert(QStringLiteral("timestamp"), QDateTime::currentMSecsSinceEpoch() / 1000);
-    return fields;
+    return ZMVContactMessage::fields(ZMVPurchaseVideoManager::currentUserId(), message, clientConfig());
 }
 
 void ZMVPageContact::onClickSend()

@@ -1,10 +1,7 @@
 #include "ZMVPageHelp.h"
 #include "ui_ZMVPageHelp.h"
 
-#include <QMutexLocker>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include "ZMVDatabase.h"
+#include "ZMVFaqCache.h"
 #include "ZMVFaqWidget.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
@@ -93,35 +90,8 @@ void ZMVPageHelp::onSuccessRequest(QString txt)
         return;
     }
 
-    bool stored = false;
-    {
-        // The new list replaces the old one as a whole, or not at all.
-        QMutexLocker locker(&databaseMutex());
-        QSqlDatabase database = threadDatabase();
-        const bool transaction = database.transaction();
-        QSqlQuery query = databaseQuery();
-        stored = query.exec(QStringLiteral("DELETE FROM `faq`"));
-        query.prepare(QStringLiteral("INSERT INTO `faq` (`id`, `question`, `answer`) VALUES (:id, :question, :answer)"));
-        const QVariantList entries = list.toList();
-        for (const QVariant &item : entries) {
-            if (!stored)
-                break;
-            const QVariantMap entry = item.toMap();
-            const QString answer = entry.value(QStringLiteral("answer")).toString();
-            if (answer.isEmpty())
-                continue;
-            query.bindValue(QStringLiteral(":id"), entry.value(QStringLiteral("id")).toUInt());
-            query.bindValue(QStringLiteral(":question"), entry.value(QStringLiteral("question")).toString());
-            query.bindValue(QStringLiteral(":answer"), answer);
-            stored = query.exec();
-        }
-        if (transaction) {
-            if (stored)
-                stored = database.commit();
-            else
-                database.rollback();
-        }
-    }
+    // The new list replaces the old one as a whole, or not at all.
+    const bool stored = ZMVFaqCache::replace(list.toList());
     if (stored) {
         m_loaded = true;
         updateQuestions();
@@ -144,15 +114,7 @@ void ZMVPageHelp::updateQuestions()
         delete item;
     }
 
-    QList<QPair<QString, QString>> rows; // question, answer
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        if (query.exec(QStringLiteral("SELECT `answer`, `question` FROM `faq` ORDER BY rowid"))) {
-            while (query.next())
-                rows.append(qMakePair(query.value(1).toString(), query.value(0).toString()));
-        }
-    }
+    const QList<QPair<QString, QString>> rows = ZMVFaqCache::entries(); // question, answer
     for (const auto &row : rows) {
         auto *faq = new ZMVFaqWidget(ui->scrollAreaWidgetContents);
         faq->setQuestion(row.first);

@@ -2,11 +2,10 @@
 
 #include <QDesktopServices>
 #include <QLayout>
-#include <QSqlQuery>
 #include <QUrl>
 #include <utility>
 
-#include "ZMVDatabase.h"
+#include "ZMVStoreListCache.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
 #include "ZMVLoadingFrame.h"
@@ -107,28 +106,8 @@ bool ZMVPageTops::isOnline()
 
 void ZMVPageTops::loadCache()
 {
-    QString cached;
-    bool found = false;
-    {
-        QMutexLocker locker(&databaseMutex());
-        if (!isDatabaseOpen())
-            return;
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("SELECT `json` FROM `tops` WHERE `name` = :name"));
-        query.bindValue(QStringLiteral(":name"), listName);
-        if (query.exec() && query.next()) {
-            found = true;
-            cached = query.value(0).toString();
-        } else if (query.isActive()) {
-            QSqlQuery insert = databaseQuery();
-            insert.prepare(QStringLiteral("INSERT INTO `tops` (`name`, `json`) VALUES (:name, :json)"));
-            insert.bindValue(QStringLiteral(":name"), listName);
-            insert.bindValue(QStringLiteral(":json"), QString(""));
-            insert.exec();
-        }
-    }
-    if (found)
-        parseList(cached);
+    if (const auto cached = ZMVStoreListCache::cached(listName))
+        parseList(*cached);
 }
 
 void ZMVPageTops::updateList()
@@ -178,17 +157,8 @@ void ZMVPageTops::requestList()
 
 void ZMVPageTops::onUpdateSucceeded(QString text)
 {
-    {
-        QMutexLocker locker(&databaseMutex());
-        if (isDatabaseOpen()) {
-            QSqlQuery query = databaseQuery();
-            query.prepare(QStringLiteral("UPDATE `tops` SET `json` = :json WHERE `name` = :name"));
-            // The favourites are personal and asked again at every display.
-            query.bindValue(QStringLiteral(":json"), listName == QLatin1String("fave") ? QString("") : text);
-            query.bindValue(QStringLiteral(":name"), listName);
-            query.exec();
-        }
-    }
+    // The favourites are personal and asked again at every display.
+    ZMVStoreListCache::store(listName, text);
     stopLoading();
     parseList(text);
     if (!courseList.isEmpty()) {

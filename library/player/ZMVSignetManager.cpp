@@ -1,9 +1,8 @@
 #include "ZMVSignetManager.h"
-#include "ZMVDatabase.h"
+#include "ZMVBookmarkStore.h"
 #include "ZMVSignetWidget.h"
 
 #include <QPointer>
-#include <QSqlQuery>
 
 ZMVSignetManager::~ZMVSignetManager()
 {
@@ -24,32 +23,15 @@ void ZMVSignetManager::addSignet(ZMVSignetWidget *marker)
     marker->setIndex(index);
     m_signets.insert(index, marker);
 
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("INSERT INTO `signets` (`id_video`, `value`, `name`) "
-                                 "VALUES (:id_video, :value, :name)"));
-    query.bindValue(QStringLiteral(":id_video"), m_videoId);
-    query.bindValue(QStringLiteral(":value"), marker->position());
-    query.bindValue(QStringLiteral(":name"), marker->name());
-    query.exec();
+    ZMVBookmarkStore::add(m_videoId, marker->position(), marker->name());
 }
 
 void ZMVSignetManager::removeSignet(ZMVSignetWidget *marker)
 {
     if (!marker)
         return;
-    {
-        // One bookmark, one row: another bookmark at the same second stays.
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral(
-            "DELETE FROM `signets` WHERE rowid = (SELECT rowid FROM `signets` WHERE id_video = :id_video "
-            "AND value = :value ORDER BY (name = :name) DESC, rowid LIMIT 1)"));
-        query.bindValue(QStringLiteral(":id_video"), m_videoId);
-        query.bindValue(QStringLiteral(":value"), marker->position());
-        query.bindValue(QStringLiteral(":name"), marker->name());
-        query.exec();
-    }
+    // One bookmark, one row: another bookmark at the same second stays.
+    ZMVBookmarkStore::remove(m_videoId, marker->position(), marker->name());
     marker->hide();
 }
 
@@ -90,18 +72,7 @@ void ZMVSignetManager::clear()
 void ZMVSignetManager::reload(ZMVVideoPlayer *player, QWidget *seeker, QWidget *parent)
 {
     clear();
-    QList<QPair<uint, QString>> rows;
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("SELECT `value`, `name` FROM `signets` WHERE id_video = :id_video "
-                                     "ORDER BY `value`, rowid"));
-        query.bindValue(QStringLiteral(":id_video"), m_videoId);
-        if (query.exec()) {
-            while (query.next())
-                rows.append(qMakePair(query.value(0).toUInt(), query.value(1).toString()));
-        }
-    }
+    const QList<QPair<uint, QString>> rows = ZMVBookmarkStore::ofVideo(m_videoId);
     for (const auto &row : std::as_const(rows)) {
         auto *marker = new ZMVSignetWidget(this, player, seeker, parent);
         marker->setPosition(row.first);
