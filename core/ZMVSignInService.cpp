@@ -26,6 +26,18 @@ ZMVProxySettings trimmedProxy(ZMVProxySettings proxy)
     proxy.password = proxy.password.trimmed();
     return proxy;
 }
+
+// The proxy values of a configuration row, bound by name.
+void bindProxy(QSqlQuery &query, const ZMVProxySettings &proxy)
+{
+    query.bindValue(QStringLiteral(":server"), proxy.host);
+    query.bindValue(QStringLiteral(":port"), proxy.port);
+    query.bindValue(QStringLiteral(":user"), proxy.user);
+    query.bindValue(QStringLiteral(":password"), protectForStorage(proxy.password));
+    query.bindValue(QStringLiteral(":auth"), proxy.authentication ? 1 : 0);
+    query.bindValue(QStringLiteral(":need"), proxy.enabled ? 1 : 0);
+    query.bindValue(QStringLiteral(":protocol"), proxy.protocol);
+}
 }
 
 ZMVSignInForm ZMVSignInForm::trimmed() const
@@ -148,13 +160,7 @@ QVariant ZMVSignInService::insertConfiguration(const ZMVProxySettings &proxy, co
         "INSERT INTO `configurations` (`server_proxy`, `port_proxy`, `username_proxy`, `password_proxy`, "
         "`need_authentification`, `need_proxy`, `id_protocol_proxy`, `path_videos`) "
         "VALUES (:server, :port, :user, COALESCE(:password, ''), :auth, :need, :protocol, :path)"));
-    insert.bindValue(QStringLiteral(":server"), proxy.host);
-    insert.bindValue(QStringLiteral(":port"), proxy.port);
-    insert.bindValue(QStringLiteral(":user"), proxy.user);
-    insert.bindValue(QStringLiteral(":password"), protectForStorage(proxy.password));
-    insert.bindValue(QStringLiteral(":auth"), proxy.authentication ? 1 : 0);
-    insert.bindValue(QStringLiteral(":need"), proxy.enabled ? 1 : 0);
-    insert.bindValue(QStringLiteral(":protocol"), proxy.protocol);
+    bindProxy(insert, proxy);
     insert.bindValue(QStringLiteral(":path"), videoFolder);
     if (!execChecked(insert, "adding a user's configuration"))
         return QVariant();
@@ -170,13 +176,7 @@ bool ZMVSignInService::updateProxyConfiguration(const QVariant &configurationId,
         "`username_proxy` = :user, `password_proxy` = COALESCE(:password, `password_proxy`), "
         "`need_authentification` = :auth, `need_proxy` = :need, `id_protocol_proxy` = :protocol "
         "WHERE rowid = :configuration"));
-    update.bindValue(QStringLiteral(":server"), proxy.host);
-    update.bindValue(QStringLiteral(":port"), proxy.port);
-    update.bindValue(QStringLiteral(":user"), proxy.user);
-    update.bindValue(QStringLiteral(":password"), protectForStorage(proxy.password));
-    update.bindValue(QStringLiteral(":auth"), proxy.authentication ? 1 : 0);
-    update.bindValue(QStringLiteral(":need"), proxy.enabled ? 1 : 0);
-    update.bindValue(QStringLiteral(":protocol"), proxy.protocol);
+    bindProxy(update, proxy);
     update.bindValue(QStringLiteral(":configuration"), configurationId);
     return execChecked(update, "saving a user's proxy");
 }
