@@ -165,7 +165,6 @@ bool ZMVAuthentificationDialog::openInBrowser(const QString &address)
     return QDesktopServices::openUrl(url);
 }
 
-
 // ---------------------------------------------------------------- sign-in and account creation
 
 ZMVSignInForm ZMVAuthentificationDialog::signInForm() const
