@@ -3,35 +3,25 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMutexLocker>
-#include <QNetworkProxy>
 #include <QSettings>
-#include <QSqlQuery>
-#include <QSysInfo>
 #include <QUrl>
 
 #include "ZMVCompositor.h"
 #include "ZMVDatabase.h"
-#include "ZMVHTTPRequest.h"
-#include "ZMVJsonParser.h"
 #include "ZMVLanguage.h"
 #include "ZMVLoadingFrame.h"
 #include "ZMVPaths.h"
-#include "ZMVPurchaseVideoManager.h"
-#include "ZMVScrambler.h"
-#include "ZMVSecrets.h"
+#include "ZMVSignInService.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace {
 const char *const imagePrefix = ":/ZMVMainWindow/Resources/";
-const char *const clientVersion = "2.0.9.1";
 
 std::function<bool()> &capsLockProvider()
 {
@@ -84,9 +74,12 @@ ZMVAuthentificationDialog::ZMVAuthentificationDialog(QWidget *parent, Qt::Window
     shadow->setOffset(0, 6);
     ui->content->setGraphicsEffect(shadow);
 
-    m_signedIn = false;
+    m_service = new ZMVSignInService(this);
+    connect(m_service, &ZMVSignInService::signedIn, this, [this] { fade(false); });
+    connect(m_service, &ZMVSignInService::failed, this, &ZMVAuthentificationDialog::onSignInFailed);
+    connect(m_service, &ZMVSignInService::accountCreated, this, &ZMVAuthentificationDialog::onAccountCreated);
+
     m_errorKind = 0;
-    m_online = false;
     m_fadeIn = false;
     m_creationMode = false;
 
@@ -134,10 +127,19 @@ ZMVAuthentificationDialog::ZMVAuthentificationDialog(QWidget *parent, Qt::Window
 
 ZMVAuthentificationDialog::~ZMVAuthentificationDialog()
 {
-    releaseRequest();
-    if (!m_signedIn)
+    if (!m_service->isSignedIn())
         closeDatabase();
     delete ui;
+}
+
+bool ZMVAuthentificationDialog::isAuthenticated() const
+{
+    return m_service->isSignedIn();
+}
+
+bool ZMVAuthentificationDialog::isOnline() const
+{
+    return m_service->isOnline();
 }
 
 // ---------------------------------------------------------------- platform
@@ -163,15 +165,30 @@ bool ZMVAuthentificationDialog::openInBrowser(const QString &address)
     return QDesktopServices::openUrl(url);
 }
 
-void ZMVAuthentificationDialog::appendSystemConfig(QString &address) const
+// ---------------------------------------------------------------- sign-in and account creation
+
+ZMVSignInForm ZMVAuthentificationDialog::signInForm() const
 {
-    // The platform's name and version, e.g. "debian12".
-    QString word = QSysInfo::productType() + QSysInfo::productVersion();
-    word.remove(QLatin1Char(' '));
-    address += QStringLiteral("&system=") + ZMVHTTPRequest::encodeQueryValue(word);
+    ZMVSignInForm form;
+    form.identifier = ui->editUsername->text();
+    form.password = ui->editPassword->text();
+    form.rememberMe = ui->checkboxRememberMe->isChecked();
+    form.proxy = proxySettings();
+    return form;
 }
 
-// ---------------------------------------------------------------- sign-in and account creation
+ZMVProxySettings ZMVAuthentificationDialog::proxySettings() const
+{
+    ZMVProxySettings proxy;
+    proxy.enabled = ui->checkboxProxy->isChecked();
+    proxy.authentication = ui->checkboxAuthentification->isChecked();
+    proxy.protocol = ui->comboboxProcotolProxy->currentIndex();
+    proxy.host = ui->editServerProxy->text();
+    proxy.port = ui->spinboxPortProxy->value();
+    proxy.user = ui->editUserProxy->text();
+    proxy.password = ui->editPasswordProxy->text();
+    return proxy;
+}
 
 void ZMVAuthentificationDialog::onReturnPressed()
 {
@@ -190,379 +207,91 @@ void ZMVAuthentificationDialog::endAttempt()
     m_loading->stop();
 }
 
-void ZMVAuthentificationDialog::releaseRequest()
+void ZMVAuthentificationDialog::onSignInFailed(int kind, const QString &title, const QString &description)
 {
-    if (m_request) {
-        m_request->disconnect(this);
-        m_request->deleteLater();
-    }
-    m_request = nullptr;
+    endAttempt();
+    showError(kind, title, description);
+}
+
+void ZMVAuthentificationDialog::onAccountCreated(const QString &pseudo, const QString &password)
+{
+    // The account exists: sign it in at once.
+    onClickCreate();
+    ui->editPassword->setText(password);
+    ui->editUsername->setText(pseudo);
+    disableInterface(false);
+    onAuthenticateClicked();
 }
 
 void ZMVAuthentificationDialog::onAuthenticateClicked()
 {
     // One attempt at a time (Return in a field may also reach the default button).
-    if (m_request || m_signedIn)
+    if (m_service->isBusy() || m_service->isSignedIn())
         return;
 
+    bool started = false;
     if (!m_creationMode) {
-        for (QLineEdit *edit : { ui->editPassword, ui->editUsername, ui->editServerProxy,
-                                 ui->editPasswordProxy, ui->editUserProxy })
-            edit->setText(edit->text().trimmed());
+        const ZMVSignInForm form = signInForm().trimmed();
+        ui->editPassword->setText(form.password);
+        ui->editUsername->setText(form.identifier);
+        ui->editServerProxy->setText(form.proxy.host);
+        ui->editPasswordProxy->setText(form.proxy.password);
+        ui->editUserProxy->setText(form.proxy.user);
         setErrorMessage(QString(), QString());
-
-        const QString identifier = ui->editUsername->text();
-        const QString password = ui->editPassword->text();
-        if (password.isEmpty() || identifier.isEmpty()) {
-            showError(5, tr("Un identifiant de connexion est manquant."), tr("Veuillez renseigner tous les champs."));
-            return;
-        }
-
-        disableInterface(true);
-        m_loading->start();
-        onRememberMeClicked();
-        applyProxy();
-
-        m_request = new ZMVHTTPRequest;
-        ZMVHTTPRequest::setPassword(password);
-        ZMVHTTPRequest::setLogin(identifier);
-        QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate"))
-                + QStringLiteral("&version=") + QLatin1String(clientVersion);
-        appendSystemConfig(address);
-        connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVAuthentificationDialog::onSuccessRequest);
-        connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVAuthentificationDialog::onErrorRequest);
-        m_request->get(address);
-        return;
+        started = m_service->signIn(form);
+    } else {
+        ZMVAccountForm account;
+        account.email = ui->editEmailCreation->text();
+        account.password = ui->editPasswordCreation->text();
+        account.pseudo = ui->editUsernameCreation->text();
+        account.proxy = proxySettings();
+        account = account.trimmed();
+        ui->editPasswordCreation->setText(account.password);
+        ui->editUsernameCreation->setText(account.pseudo);
+        ui->editEmailCreation->setText(account.email);
+        setErrorMessage(QString(), QString());
+        started = m_service->createAccount(account);
     }
-
-    for (QLineEdit *edit : { ui->editPasswordCreation, ui->editUsernameCreation, ui->editEmailCreation })
-        edit->setText(edit->text().trimmed());
-    setErrorMessage(QString(), QString());
-
-    const QString email = ui->editEmailCreation->text();
-    const QString password = ui->editPasswordCreation->text();
-    const QString pseudo = ui->editUsernameCreation->text();
-    if (password.isEmpty() || pseudo.isEmpty() || email.isEmpty()) {
-        showError(5, tr("Certaines informations sont manquantes."), tr("Veuillez renseigner tous les champs."));
+    if (!started)
         return;
-    }
-    if (isEmailProhibited(email)) {
-        showError(5, tr("Certaines informations sont erronées."), tr("Adresse email non autorisée."));
-        return;
-    }
-
     disableInterface(true);
     m_loading->start();
-    applyProxy();
-
-    m_request = new ZMVHTTPRequest;
-    ZMVHTTPRequest::clearCredentials();
-    connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVAuthentificationDialog::onSuccessRequestCreation);
-    connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVAuthentificationDialog::onErrorRequestCreation);
-    QVariantMap fields;
-    fields.insert(QStringLiteral("email"), email);
-    fields.insert(QStringLiteral("pseudo"), pseudo);
-    fields.insert(QStringLiteral("password"), password);
-    m_request->post(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerRegister"))
-                        + QStringLiteral("&lang=") + interfaceLocale(),
-                    fields);
 }
 
 bool ZMVAuthentificationDialog::isEmailProhibited(const QString &email) const
 {
-    const int at = email.indexOf(QLatin1Char('@'));
-    if (at < 0)
-        return true;
-    const QString domain = email.mid(at + 1);
-    for (const QString &refused : refusedEmailDomains()) {
-        if (!refused.isEmpty() && domain == refused)
-            return true;
-    }
-    return false;
+    return ZMVSignInService::isEmailProhibited(email);
 }
 
-void ZMVAuthentificationDialog::applyProxy()
+void ZMVAuthentificationDialog::appendSystemConfig(QString &address) const
 {
-    if (!ui->checkboxProxy->isChecked()) {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    QNetworkProxy proxy(ui->comboboxProcotolProxy->currentIndex() == 0 ? QNetworkProxy::HttpProxy
-                                                                        : QNetworkProxy::Socks5Proxy);
-    proxy.setHostName(ui->editServerProxy->text());
-    proxy.setPort(quint16(ui->spinboxPortProxy->value()));
-    if (ui->checkboxAuthentification->isChecked()) {
-        proxy.setUser(ui->editUserProxy->text());
-        proxy.setPassword(ui->editPasswordProxy->text());
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
+    ZMVSignInService::appendSystemConfig(address);
 }
 
 void ZMVAuthentificationDialog::onSuccessRequest(QString response)
 {
-    releaseRequest();
-    signInOnline(response);
-}
-
-void ZMVAuthentificationDialog::signInOnline(const QString &body)
-{
-    ZMVJsonParser parser;
-    parser.parse(body);
-    const QStringList required[] = {
-        { QStringLiteral("status") },
-        { QStringLiteral("User_model"), QStringLiteral("id") },
-        { QStringLiteral("User_model"), QStringLiteral("pseudo") },
-        { QStringLiteral("User_model"), QStringLiteral("email") },
-        { QStringLiteral("session") },
-    };
-    for (const QStringList &path : required) {
-        if (!parser.containsPath(path)) {
-            showError(2, tr("Un erreur est survenue."), tr("Réessayez de vous connecter plus tard."));
-            endAttempt();
-            return;
-        }
-    }
-    if (parser.valueAt({ QStringLiteral("status") }).toString() != QLatin1String("OK")) {
-        endAttempt();
-        return;
-    }
-
-    const QString session = parser.valueAt({ QStringLiteral("session") }).toString();
-    const QString userId = scrambleText(parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("id") }).toString());
-    const QString pseudo = parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("pseudo") }).toString();
-    const QString email = parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("email") }).toString();
-    const QString credits = parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("credits") }).toString();
-    const QString password = ui->editPassword->text();
-
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("SELECT rowid, id_configuration FROM `users` WHERE `id_zel_user` = :id"));
-        query.bindValue(QStringLiteral(":id"), userId);
-        int rows = 0;
-        qint64 configurationId = -1;
-        if (query.exec()) {
-            while (query.next()) {
-                ++rows;
-                configurationId = query.value(1).toLongLong();
-            }
-        }
-
-        const QVariant proxyValues[] = {
-            ui->editServerProxy->text(),
-            ui->spinboxPortProxy->value(),
-            ui->editUserProxy->text(),
-            protectForStorage(ui->editPasswordProxy->text()),
-            ui->checkboxAuthentification->isChecked() ? 1 : 0,
-            ui->checkboxProxy->isChecked() ? 1 : 0,
-            ui->comboboxProcotolProxy->currentIndex(),
-        };
-        const char *const proxyNames[] = { ":server", ":port", ":user", ":password", ":auth", ":need", ":protocol" };
-        auto bindProxy = [&](QSqlQuery &q) {
-            for (int i = 0; i < 7; ++i)
-                q.bindValue(QLatin1String(proxyNames[i]), proxyValues[i]);
-        };
-
-        if (rows == 1) {
-            QSqlQuery update = databaseQuery();
-            update.prepare(QStringLiteral("UPDATE `users` SET `password` = COALESCE(:password, `password`), "
-                                          "`session` = :session WHERE `id_zel_user` = :id"));
-            update.bindValue(QStringLiteral(":password"), protectForStorage(password));
-            update.bindValue(QStringLiteral(":session"), session);
-            update.bindValue(QStringLiteral(":id"), userId);
-            update.exec();
-
-            QSqlQuery proxy = databaseQuery();
-            proxy.prepare(QStringLiteral(
-                "UPDATE `configurations` SET `server_proxy` = :server, `port_proxy` = :port, "
-                "`username_proxy` = :user, `password_proxy` = COALESCE(:password, `password_proxy`), "
-                "`need_authentification` = :auth, "
-                "`need_proxy` = :need, `id_protocol_proxy` = :protocol WHERE rowid = :configuration"));
-            bindProxy(proxy);
-            proxy.bindValue(QStringLiteral(":configuration"), configurationId);
-            proxy.exec();
-        } else {
-            // The pseudo comes from the web service: it names a folder only
-            // once the file system accepts it as one plain name.
-            const QString folder = QDir::toNativeSeparators(defaultVideoFolder() + QLatin1Char('/')
-                                                            + sanitizeFileName(pseudo.toLower()));
-            QDir().mkpath(folder);
-
-            QSqlQuery insert = databaseQuery();
-            insert.prepare(QStringLiteral(
-                "INSERT INTO `configurations` (`server_proxy`, `port_proxy`, `username_proxy`, `password_proxy`, "
-                "`need_authentification`, `need_proxy`, `id_protocol_proxy`, `path_videos`) "
-                "VALUES (:server, :port, :user, COALESCE(:password, ''), :auth, :need, :protocol, :path)"));
-            bindProxy(insert);
-            insert.bindValue(QStringLiteral(":path"), folder);
-            if (insert.exec()) {
-                const QVariant configuration = insert.lastInsertId();
-                QSqlQuery user = databaseQuery();
-                user.prepare(QStringLiteral(
-                    "INSERT INTO `users` (`login`, `password`, `email`, `id_zel_user`, `id_configuration`, `session`) "
-                    "VALUES (:login, :password, :email, :id, :configuration, :session)"));
-                user.bindValue(QStringLiteral(":login"), pseudo);
-                user.bindValue(QStringLiteral(":password"), protectForStorage(password).toString());
-                user.bindValue(QStringLiteral(":email"), email);
-                user.bindValue(QStringLiteral(":id"), userId);
-                user.bindValue(QStringLiteral(":configuration"), configuration);
-                user.bindValue(QStringLiteral(":session"), session);
-                user.exec();
-            }
-        }
-    }
-
-    m_signedIn = true;
-    m_online = true;
-    // The library is read off the GUI thread; the busy indicator keeps
-    // turning until it is there.
-    ZMVPurchaseVideoManager::setUserInBackground(userId, this, [this, userId, pseudo]() {
-        finishSignIn(userId, pseudo);
-    });
-    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
-    manager->setSession(session);
-    manager->setPseudo(pseudo);
-    manager->setCredits(credits);
-}
-
-void ZMVAuthentificationDialog::finishSignIn(const QString &userId, const QString &login)
-{
-    setSignedInLogin(sanitizeFileName(login.toLower()));
-    QDir().mkdir(videoFolder());
-    if (ui->checkboxRememberMe->isChecked()) {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("UPDATE `player_config` SET `last_id_user` = :id"));
-        query.bindValue(QStringLiteral(":id"), userId);
-        query.exec();
-    }
-    fade(false);
+    m_service->onSuccessRequest(response);
 }
 
 void ZMVAuthentificationDialog::onErrorRequest(QNetworkReply::NetworkError error, QString errorText)
 {
-    Q_UNUSED(errorText);
-    const int status = m_request ? m_request->statusCode() : 0;
-    releaseRequest();
-
-    // The service refused these credentials: never try them locally.
-    if (error == QNetworkReply::AuthenticationRequiredError || status == 401) {
-        endAttempt();
-        showError(3, tr("Nous ne parvenons pas à vous identifier."), tr("Vos identifiants sont-ils corrects ?"));
-        return;
-    }
-    if (status == 503) {
-        endAttempt();
-        showError(3, tr("Nous ne parvenons pas à vous identifier."), tr("Cette langue n'est pas encore disponible."));
-        return;
-    }
-    if (signInOffline())
-        return;
-    endAttempt();
-    showError(4, tr("Nous ne parvenons pas à vous identifier."), tr("Votre accès internet est-il fonctionnel ?"));
-}
-
-bool ZMVAuthentificationDialog::signInOffline()
-{
-    const QString identifier = ui->editUsername->text().toLower();
-    const QString password = ui->editPassword->text();
-    QString userId, login, session, credits;
-    bool found = false;
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("SELECT `login`, `email`, `password`, `id_zel_user`, `session`, `credits` "
-                                     "FROM `users` ORDER BY rowid"));
-        if (query.exec()) {
-            while (query.next()) {
-                if (query.value(0).toString().toLower() != identifier
-                    && query.value(1).toString().toLower() != identifier)
-                    continue;
-                const QString stored = unprotectSecret(query.value(2).toString());
-                if (stored.isEmpty() || stored != password)
-                    continue;
-                login = query.value(0).toString();
-                userId = query.value(3).toString();
-                session = query.value(4).toString();
-                credits = query.value(5).toString();
-                found = true;
-                break;
-            }
-        }
-    }
-    if (!found)
-        return false;
-
-    m_signedIn = true;
-    ZMVPurchaseVideoManager::setUserInBackground(userId, this, [this, userId, login]() {
-        finishSignIn(userId, login);
-    });
-    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
-    manager->setPseudo(login);
-    manager->setSession(session);
-    manager->setCredits(credits);
-    return true;
+    m_service->onErrorRequest(error, errorText);
 }
 
 void ZMVAuthentificationDialog::onSuccessRequestCreation(QString response)
 {
-    Q_UNUSED(response);
-    releaseRequest();
-    endAttempt();
+    m_service->onSuccessRequestCreation(response);
 }
 
 void ZMVAuthentificationDialog::onErrorRequestCreation(QNetworkReply::NetworkError error, QString errorText)
 {
-    Q_UNUSED(error);
-    Q_UNUSED(errorText);
-    const int status = m_request ? m_request->statusCode() : 0;
-    const QString body = m_request ? m_request->response() : QString();
-    releaseRequest();
-
-    if (status == 400) {
-        ZMVJsonParser parser;
-        parser.parse(body);
-        const QVariantList errors = parser.valueAt({ QStringLiteral("errors") }).toList();
-        endAttempt();
-        if (errors.isEmpty() || errors.first().toString().isEmpty()) {
-            showError(2, tr("Une erreur est survenue lors de la création."), tr("Réessayez de vous connecter plus tard."));
-        } else {
-            showError(6, tr("Une erreur est survenue lors de la création."),
-                      errors.first().toString() + QLatin1Char('.'));
-        }
-        return;
-    }
-    if (status == 201) {
-        // The account exists: sign it in at once.
-        onClickCreate();
-        ui->editPassword->setText(ui->editPasswordCreation->text());
-        ui->editUsername->setText(ui->editUsernameCreation->text());
-        disableInterface(false);
-        onAuthenticateClicked();
-        return;
-    }
-    endAttempt();
-    showError(4, tr("Une erreur est survenue lors de la création."), tr("Votre accès internet est-il fonctionnel ?"));
+    m_service->onErrorRequestCreation(error, errorText);
 }
 
 void ZMVAuthentificationDialog::onRememberMeClicked(bool checked)
 {
     Q_UNUSED(checked);
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = :remember, `last_login` = :login, "
-                                 "`last_password` = COALESCE(:password, `last_password`), `last_id_user` = :id"));
-    if (ui->checkboxRememberMe->isChecked()) {
-        query.bindValue(QStringLiteral(":remember"), 1);
-        query.bindValue(QStringLiteral(":login"), ui->editUsername->text());
-        query.bindValue(QStringLiteral(":password"), protectForStorage(ui->editPassword->text()));
-    } else {
-        query.bindValue(QStringLiteral(":remember"), 0);
-        query.bindValue(QStringLiteral(":login"), QString(QLatin1String("")));
-        query.bindValue(QStringLiteral(":password"), QString(QLatin1String("")));
-    }
-    query.bindValue(QStringLiteral(":id"), QString(QLatin1String("")));
-    query.exec();
+    m_service->remember(signInForm());
 }
 
 // ---------------------------------------------------------------- form, language and proxy
@@ -582,22 +311,17 @@ void ZMVAuthentificationDialog::changeLanguage(int index)
 
 void ZMVAuthentificationDialog::initDatabase()
 {
-    if (openDatabase()) {
-        restoreIds();
-        // A damaged database was set aside and rebuilt: said once, here.
-        const QString aside = takeSetAsideDatabase();
-        if (!aside.isEmpty())
-            showError(7, tr("Votre bibliothèque locale a été reconstruite."),
-                      tr("L'ancienne base, illisible, est conservée dans %1. Vos cours reviendront "
-                         "à la prochaine synchronisation.").arg(QDir::toNativeSeparators(aside)));
-        else if (takeSecretsUnavailableNotice())
-            showError(7, tr("Les mots de passe mémorisés sont indisponibles."),
-                      tr("Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.")
-                          .arg(secretKeyFilePath()));
+    const ZMVSignInMessage failure = m_service->openStoreDatabase();
+    if (failure.kind != 0) {
+        showError(failure.kind, failure.title, failure.description);
+        disableInterface(true);
         return;
     }
-    showError(1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application."));
-    disableInterface(true);
+    restoreIds();
+    // A rebuilt database or an unusable key file: said once, here.
+    const ZMVSignInMessage notice = m_service->takeStartNotice();
+    if (notice.kind != 0)
+        showError(notice.kind, notice.title, notice.description);
 }
 
 void ZMVAuthentificationDialog::restoreIds()
@@ -613,46 +337,22 @@ void ZMVAuthentificationDialog::restoreIds()
     ui->editUsername->clear();
     ui->checkboxRememberMe->setChecked(false);
 
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT `remember_me`, `last_login`, `last_password` FROM `player_config` "
-                                 "WHERE rowid = 1"));
-    if (!query.exec() || !query.next() || !query.value(0).toBool())
+    const ZMVRememberedSignIn remembered = m_service->remembered();
+    if (!remembered.rememberMe)
         return;
-    const QString login = query.value(1).toString();
-    ui->editUsername->setText(login);
-    ui->editPassword->setText(unprotectSecret(query.value(2).toString()));
+    ui->editUsername->setText(remembered.identifier);
+    ui->editPassword->setText(remembered.password);
     ui->checkboxRememberMe->setChecked(true);
-
-    const QString wanted = login.toLower();
-    QSqlQuery users = databaseQuery();
-    users.prepare(QStringLiteral("SELECT `login`, `email`, `id_configuration` FROM `users` ORDER BY rowid"));
-    QVariant configuration;
-    if (users.exec()) {
-        while (users.next()) {
-            if (users.value(0).toString().toLower() == wanted || users.value(1).toString().toLower() == wanted) {
-                configuration = users.value(2);
-                break;
-            }
-        }
-    }
-    if (!configuration.isValid())
+    if (!remembered.hasProxy)
         return;
-    QSqlQuery proxy = databaseQuery();
-    proxy.prepare(QStringLiteral("SELECT `need_proxy`, `need_authentification`, `id_protocol_proxy`, "
-                                 "`password_proxy`, `username_proxy`, `port_proxy`, `server_proxy` "
-                                 "FROM `configurations` WHERE rowid = :configuration"));
-    proxy.bindValue(QStringLiteral(":configuration"), configuration);
-    if (!proxy.exec() || !proxy.next())
-        return;
-    ui->checkboxProxy->setChecked(proxy.value(0).toBool());
-    ui->checkboxAuthentification->setChecked(proxy.value(1).toBool());
-    ui->comboboxProcotolProxy->setCurrentIndex(qBound(0, proxy.value(2).toInt(), 1));
-    ui->editPasswordProxy->setText(unprotectSecret(proxy.value(3).toString()));
-    ui->editUserProxy->setText(proxy.value(4).toString());
-    if (!proxy.value(5).isNull())
-        ui->spinboxPortProxy->setValue(proxy.value(5).toInt());
-    ui->editServerProxy->setText(proxy.value(6).toString());
+    const ZMVProxySettings &proxy = remembered.proxy;
+    ui->checkboxProxy->setChecked(proxy.enabled);
+    ui->checkboxAuthentification->setChecked(proxy.authentication);
+    ui->comboboxProcotolProxy->setCurrentIndex(proxy.protocol);
+    ui->editPasswordProxy->setText(proxy.password);
+    ui->editUserProxy->setText(proxy.user);
+    ui->spinboxPortProxy->setValue(proxy.port);
+    ui->editServerProxy->setText(proxy.host);
 }
 
 void ZMVAuthentificationDialog::saveLang()

@@ -1,21 +1,22 @@
 #pragma once
 #include <QDialog>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
 
-class ZMVHTTPRequest;
 class ZMVLoadingFrame;
+class ZMVSignInService;
+struct ZMVProxySettings;
+struct ZMVSignInForm;
 
 namespace Ui {
 class ZMVAuthentificationDialog;
 }
 
-// The first window a user sees: a frameless panel that fades in, signs a user
-// in with the web service (or offline against the users already known here
-// when the service cannot be reached), creates store accounts, remembers the
-// credentials when asked and carries the proxy settings.
+// The first window a user sees: a frameless panel that fades in and holds the
+// sign-in and account-creation forms, the remember-me box and the proxy
+// settings. The sign-in service behind it sends the requests and keeps the
+// users and remembered credentials; the dialog shows what it reports.
 class ZMVAuthentificationDialog : public QDialog
 {
     Q_OBJECT
@@ -24,8 +25,8 @@ public:
                                        Qt::WindowFlags f = Qt::FramelessWindowHint);
     ~ZMVAuthentificationDialog() override;
 
-    bool isAuthenticated() const { return m_signedIn; }
-    bool isOnline() const { return m_online; }
+    bool isAuthenticated() const;
+    bool isOnline() const;
     int errorKind() const { return m_errorKind; }
     bool isCreationMode() const { return m_creationMode; }
 
@@ -84,19 +85,16 @@ protected:
 private:
     void showError(int kind, const QString &text, const QString &desc);
     void endAttempt();
-    void releaseRequest();
-    void applyProxy();
-    void signInOnline(const QString &body);
-    bool signInOffline();
-    void finishSignIn(const QString &userId, const QString &login);
+    void onSignInFailed(int kind, const QString &title, const QString &description);
+    void onAccountCreated(const QString &pseudo, const QString &password);
+    ZMVSignInForm signInForm() const;
+    ZMVProxySettings proxySettings() const;
     void applyModeTexts();
     int errorPanelHeight() const;
 
     Ui::ZMVAuthentificationDialog *ui;
-    bool m_signedIn = false;
+    ZMVSignInService *m_service = nullptr;
     int m_errorKind = 0;
-    bool m_online = false;
-    QPointer<ZMVHTTPRequest> m_request;
     int m_pressX = 0;
     int m_pressY = 0;
     bool m_dragging = false;

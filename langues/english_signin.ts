@@ -129,6 +129,39 @@
         <translation>Mivo © Zelvane – All rights reserved</translation>
     </message>
     <message>
+        <source>Vous avez déjà un compte ?</source>
+        <translation>Already have an account?</translation>
+    </message>
+    <message>
+        <source>Identifiez-vous</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>CRÉER UN COMPTE GRATUIT</source>
+        <translation>CREATE A FREE ACCOUNT</translation>
+    </message>
+</context>
+<context>
+    <name>ZMVDialog</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Notification</source>
+        <translation>Notification</translation>
+    </message>
+</context>
+<context>
+    <name>ZMVLoadingFrame</name>
+    <message>
+        <source>Chargement</source>
+        <translation>Loading</translation>
+    </message>
+</context>
+<context>
+    <name>ZMVSignInService</name>
+    <message>
         <source>Un identifiant de connexion est manquant.</source>
         <translation>A sign-in detail is missing.</translation>
     </message>
@@ -193,42 +226,12 @@
         <translation>The old database could not be read and has been kept as %1. Your courses will come back at the next synchronisation.</translation>
     </message>
     <message>
-        <source>Vous avez déjà un compte ?</source>
-        <translation>Already have an account?</translation>
-    </message>
-    <message>
-        <source>Identifiez-vous</source>
-        <translation>Sign in</translation>
-    </message>
-    <message>
-        <source>CRÉER UN COMPTE GRATUIT</source>
-        <translation>CREATE A FREE ACCOUNT</translation>
-    </message>
-    <message>
         <source>Les mots de passe mémorisés sont indisponibles.</source>
         <translation>Remembered passwords are unavailable.</translation>
     </message>
     <message>
         <source>Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.</source>
         <translation>The key file %1 cannot be used: please type your password.</translation>
-    </message>
-</context>
-<context>
-    <name>ZMVDialog</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>Notification</source>
-        <translation>Notification</translation>
-    </message>
-</context>
-<context>
-    <name>ZMVLoadingFrame</name>
-    <message>
-        <source>Chargement</source>
-        <translation>Loading</translation>
     </message>
 </context>
 </TS>

@@ -1,22 +1,26 @@
 // The sign-in dialog's form: sizes, keys, fade, Caps Lock warning, links,
-// proxy group, checks made before any request, remembered credentials.
+// proxy group, remembered credentials, and what the form hands to the
+// sign-in service and shows of its answers.
 #include <QtTest/QtTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QSettings>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSpinBox>
-#include <QSqlQuery>
-#include <QNetworkProxy>
 #include <QTcpServer>
+#include <memory>
 
+#include "LocalStoreProcess.h"
 #include "MiniHttpServer.h"
 #include "ZMVAuthentificationDialog.h"
 #include "ZMVDatabase.h"
+#include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
 #include "ZMVPaths.h"
-#include "ZMVSecrets.h"
+#include "ZMVPurchaseVideoManager.h"
 
 class LinkRecorder : public QObject
 {
@@ -51,12 +55,10 @@ private slots:
     void storeLanguageFromSettings();
     void links();
     void proxyGroup();
-    void proxyAppliedAtAttempt_data();
-    void proxyAppliedAtAttempt();
-    void checksBeforeAnyRequest_data();
-    void checksBeforeAnyRequest();
     void clickOnPanelFocusesMainButton();
-    void rememberMeStoresProtectedPassword();
+    void rememberMeBoxFillsTheNextForm();
+    void signInThroughTheForm();
+    void accountCreationSignsIn();
 
 private:
     template<typename T> T *child(const char *name)
@@ -68,10 +70,12 @@ private:
     }
     void makeDialog();
     void pointServiceAt(const QString &url);
+    void startStore();
     void tick(int count);
 
     ZMVAuthentificationDialog *m_dialog = nullptr;
     MiniHttpServer m_server;
+    std::unique_ptr<LocalStoreProcess> m_store;
 };
 
 void SignInFormTest::initTestCase()
@@ -93,7 +97,24 @@ void SignInFormTest::cleanup()
 {
     delete m_dialog;
     m_dialog = nullptr;
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    ZMVHTTPRequest::clearCredentials();
     closeDatabase();
+    // Every test starts from an empty database.
+    QFile::remove(databasePath());
+}
+
+// The sign-in through the form, against the local store service.
+void SignInFormTest::startStore()
+{
+    if (!m_store) {
+        m_store = std::make_unique<LocalStoreProcess>();
+        QVERIFY(m_store->start());
+    }
+    QVERIFY(m_store->writeClientSettings());
+    QVERIFY(m_store->clear());
+    QVERIFY(m_store->clearReceivedRequests());
 }
 
 void SignInFormTest::pointServiceAt(const QString &url)
@@ -280,99 +301,6 @@ void SignInFormTest::proxyGroup()
     QVERIFY(enabled(credentials, 2, false));
 }
 
-void SignInFormTest::proxyAppliedAtAttempt_data()
-{
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<bool>("authentication");
-    QTest::addColumn<int>("type");
-    QTest::newRow("off") << false << 0 << true << int(QNetworkProxy::NoProxy);
-    QTest::newRow("https") << true << 0 << false << int(QNetworkProxy::HttpProxy);
-    QTest::newRow("socks5 with credentials") << true << 1 << true << int(QNetworkProxy::Socks5Proxy);
-}
-
-void SignInFormTest::proxyAppliedAtAttempt()
-{
-    QFETCH(bool, enabled);
-    QFETCH(int, protocol);
-    QFETCH(bool, authentication);
-    QFETCH(int, type);
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-
-    makeDialog();
-    child<QCheckBox>("checkboxProxy")->setChecked(enabled);
-    child<QComboBox>("comboboxProcotolProxy")->setCurrentIndex(protocol);
-    child<QCheckBox>("checkboxAuthentification")->setChecked(authentication);
-    child<QLineEdit>("editServerProxy")->setText(" 127.0.0.1 ");
-    child<QSpinBox>("spinboxPortProxy")->setValue(port);
-    child<QLineEdit>("editUserProxy")->setText("squid");
-    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret");
-    child<QLineEdit>("editUsername")->setText("nobody");
-    child<QLineEdit>("editPassword")->setText("secret");
-    m_dialog->onAuthenticateClicked();
-
-    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
-    QCOMPARE(int(proxy.type()), type);
-    if (enabled) {
-        QCOMPARE(proxy.hostName(), QString("127.0.0.1"));
-        QCOMPARE(proxy.port(), port);
-        QCOMPARE(proxy.user(), QString(authentication ? "squid" : ""));
-        QCOMPARE(proxy.password(), QString(authentication ? "proxy-secret" : ""));
-    }
-    // (Qt never sends loopback traffic through a proxy: the attempt reaches
-    // the test server, which fails it.)
-    QTRY_COMPARE(m_dialog->errorKind(), 4);
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-}
-
-void SignInFormTest::checksBeforeAnyRequest_data()
-{
-    QTest::addColumn<bool>("creation");
-    QTest::addColumn<QString>("identifier");   // sign-in: identifier; creation: e-mail
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("pseudo");
-    QTest::addColumn<QString>("description");
-    const QString missing = "Veuillez renseigner tous les champs.";
-    QTest::newRow("no password") << false << "demo" << "" << "" << missing;
-    QTest::newRow("blank identifier") << false << "   " << "pw" << "" << missing;
-    QTest::newRow("creation, no pseudo") << true << "a@b.test" << "pw" << " " << missing;
-    QTest::newRow("e-mail without @") << true << "demo.localstore.test" << "pw" << "neo" << "Adresse email non autorisée.";
-    QTest::newRow("refused domain") << true << "neo@" + refusedEmailDomains().value(0) << "pw" << "neo"
-                                    << "Adresse email non autorisée.";
-}
-
-void SignInFormTest::checksBeforeAnyRequest()
-{
-    QFETCH(bool, creation);
-    QFETCH(QString, identifier);
-    QFETCH(QString, password);
-    QFETCH(QString, pseudo);
-    QFETCH(QString, description);
-    QVERIFY(refusedEmailDomains().size() >= 1);
-
-    makeDialog();
-    if (creation) {
-        m_dialog->onClickCreate();
-        child<QLineEdit>("editEmailCreation")->setText(identifier);
-        child<QLineEdit>("editPasswordCreation")->setText(password);
-        child<QLineEdit>("editUsernameCreation")->setText(pseudo);
-        QTest::keyClick(child<QLineEdit>("editUsernameCreation"), Qt::Key_Return);
-    } else {
-        child<QLineEdit>("editUsername")->setText(identifier);
-        child<QLineEdit>("editPassword")->setText(password);
-        QTest::keyClick(child<QLineEdit>("editPassword"), Qt::Key_Return);
-    }
-    QCOMPARE(m_dialog->errorKind(), 5);
-    QCOMPARE(child<QLabel>("labelDesc")->text(), description);
-    QVERIFY(child<QWidget>("widgetError")->isVisible());
-    QVERIFY(child<QWidget>("buttonAuthenticate")->isEnabled());
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestCount(), 0);
-}
-
 void SignInFormTest::clickOnPanelFocusesMainButton()
 {
     makeDialog();
@@ -388,43 +316,18 @@ void SignInFormTest::clickOnPanelFocusesMainButton()
     QVERIFY(child<QWidget>("buttonAuthenticate")->hasFocus());
 }
 
-void SignInFormTest::rememberMeStoresProtectedPassword()
+// Clicking the box remembers at once; the next dialog fills the form.
+void SignInFormTest::rememberMeBoxFillsTheNextForm()
 {
     const QString password = "p'; DROP TABLE users; --é";
     makeDialog();
     child<QLineEdit>("editUsername")->setText("Demo");
     child<QLineEdit>("editPassword")->setText(password);
     child<QCheckBox>("checkboxRememberMe")->click();
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        QVERIFY(query.exec("SELECT remember_me, last_login, last_password FROM player_config"));
-        QVERIFY(query.next());
-        QCOMPARE(query.value(0).toInt(), 1);
-        QCOMPARE(query.value(1).toString(), QString("Demo"));
-        QVERIFY(!query.value(2).toString().contains("DROP"));
-        QCOMPARE(unprotectSecret(query.value(2).toString()), password);
-        QVERIFY(query.exec("SELECT count(*) FROM users"));
-        QVERIFY(query.next());
-    }
     delete m_dialog;
     m_dialog = nullptr;
     closeDatabase();
 
-    // The English database remembers nothing; the French one gives it back.
-    {
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("lastSelectedLang", 1);
-    }
-    makeDialog();
-    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString());
-    QVERIFY(!child<QCheckBox>("checkboxRememberMe")->isChecked());
-    delete m_dialog;
-    m_dialog = nullptr;
-    {
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("lastSelectedLang", 0);
-    }
     makeDialog();
     QCOMPARE(child<QLineEdit>("editUsername")->text(), QString("Demo"));
     QCOMPARE(child<QLineEdit>("editPassword")->text(), password);
@@ -432,13 +335,90 @@ void SignInFormTest::rememberMeStoresProtectedPassword()
 
     // Unchecking forgets identifier and password.
     child<QCheckBox>("checkboxRememberMe")->click();
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    QVERIFY(query.exec("SELECT remember_me, last_login, last_password FROM player_config"));
-    QVERIFY(query.next());
-    QCOMPARE(query.value(0).toInt(), 0);
-    QCOMPARE(query.value(1).toString(), QString());
-    QCOMPARE(query.value(2).toString(), QString());
+    delete m_dialog;
+    m_dialog = nullptr;
+    closeDatabase();
+    makeDialog();
+    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString());
+    QCOMPARE(child<QLineEdit>("editPassword")->text(), QString());
+    QVERIFY(!child<QCheckBox>("checkboxRememberMe")->isChecked());
+}
+
+// The form's values reach the sign-in service as typed (trimmed in the
+// fields), and the next dialog shows what it kept.
+void SignInFormTest::signInThroughTheForm()
+{
+    startStore();
+    makeDialog();
+    // A form refused before any request: the panel says why, the form stays usable.
+    QTest::keyClick(child<QLineEdit>("editPassword"), Qt::Key_Return);
+    QCOMPARE(m_dialog->errorKind(), 5);
+    QVERIFY(child<QWidget>("widgetError")->isVisible());
+    QCOMPARE(child<QLabel>("labelDesc")->text(), QString("Veuillez renseigner tous les champs."));
+    QVERIFY(child<QWidget>("buttonAuthenticate")->isEnabled());
+
+    child<QLineEdit>("editUsername")->setText("  demo ");
+    child<QLineEdit>("editPassword")->setText(LocalStoreProcess::kDemoPassword);
+    child<QCheckBox>("checkboxRememberMe")->click();
+    child<QCheckBox>("checkboxAuthentification")->setChecked(true);
+    child<QComboBox>("comboboxProcotolProxy")->setCurrentIndex(1);
+    child<QLineEdit>("editServerProxy")->setText(" 127.0.0.1 ");
+    child<QSpinBox>("spinboxPortProxy")->setValue(8080);
+    child<QLineEdit>("editUserProxy")->setText("squid ");
+    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret");
+    child<QPushButton>("buttonAuthenticate")->click();
+    QVERIFY(!child<QWidget>("buttonAuthenticate")->isEnabled());
+    QVERIFY(!child<QWidget>("widgetError")->isVisible());
+    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString("demo"));
+    QCOMPARE(child<QLineEdit>("editServerProxy")->text(), QString("127.0.0.1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), 10000);
+    QVERIFY(m_dialog->isAuthenticated());
+    QVERIFY(m_dialog->isOnline());
+    QCOMPARE(m_store->receivedRequests("playerAuthenticate").at(0).toObject().value("user").toString(),
+             QString("demo"));
+    delete m_dialog;
+    m_dialog = nullptr;
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    closeDatabase();
+
+    makeDialog();
+    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString("demo"));
+    QCOMPARE(child<QLineEdit>("editPassword")->text(), QString(LocalStoreProcess::kDemoPassword));
+    QVERIFY(child<QCheckBox>("checkboxRememberMe")->isChecked());
+    QVERIFY(!child<QCheckBox>("checkboxProxy")->isChecked());
+    QVERIFY(child<QCheckBox>("checkboxAuthentification")->isChecked());
+    QCOMPARE(child<QComboBox>("comboboxProcotolProxy")->currentIndex(), 1);
+    QCOMPARE(child<QLineEdit>("editServerProxy")->text(), QString("127.0.0.1"));
+    QCOMPARE(child<QSpinBox>("spinboxPortProxy")->value(), 8080);
+    QCOMPARE(child<QLineEdit>("editUserProxy")->text(), QString("squid"));
+    QCOMPARE(child<QLineEdit>("editPasswordProxy")->text(), QString("proxy-secret"));
+    // Authentication checked but the proxy off: the credentials stay disabled.
+    QVERIFY(!child<QWidget>("editUserProxy")->isEnabled());
+}
+
+// A created account signs in at once, from the sign-in pane.
+void SignInFormTest::accountCreationSignsIn()
+{
+    startStore();
+    makeDialog();
+    child<QPushButton>("buttonCreate")->click();
+    child<QLineEdit>("editEmailCreation")->setText(" neo@mail.test ");
+    child<QLineEdit>("editPasswordCreation")->setText("neo & co+1");
+    child<QLineEdit>("editUsernameCreation")->setText("Neo");
+    QTest::keyClick(child<QLineEdit>("editUsernameCreation"), Qt::Key_Return);
+    QCOMPARE(child<QLineEdit>("editEmailCreation")->text(), QString("neo@mail.test"));
+    QVERIFY(!child<QWidget>("buttonAuthenticate")->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isAuthenticated(), 10000);
+    QVERIFY(m_dialog->isOnline());
+    QVERIFY(!m_dialog->isCreationMode());
+    QCOMPARE(child<QPushButton>("buttonAuthenticate")->text(), QString("VALIDER"));
+    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString("Neo"));
+    QCOMPARE(child<QLineEdit>("editPassword")->text(), QString("neo & co+1"));
+    QCOMPARE(m_store->receivedRequests("playerRegister").size(), 1);
+    QCOMPARE(m_store->receivedRequests("playerAuthenticate").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), 10000);
 }
 
 int main(int argc, char **argv)

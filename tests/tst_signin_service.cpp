@@ -1,17 +1,15 @@
-// Sign-in and account creation against the local store service: online and
-// offline sign-in, what is kept in the database, the service's refusals.
+// The sign-in service against the local store service: online and offline
+// sign-in, what is kept in the database, the service's refusals, account
+// creation, remembered credentials and the proxy of an attempt.
 #include <QtTest/QtTest>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QSpinBox>
+#include <QNetworkProxy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 
 #include "LocalStoreProcess.h"
-#include "ZMVAuthentificationDialog.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
@@ -19,6 +17,7 @@
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVScrambler.h"
 #include "ZMVSecrets.h"
+#include "ZMVSignInService.h"
 
 namespace {
 int count(const QString &table)
@@ -41,17 +40,44 @@ QVariantMap row(const QString &sql)
     }
     return values;
 }
+
+ZMVSignInForm form(const QString &identifier, const QString &password, bool rememberMe = false)
+{
+    ZMVSignInForm form;
+    form.identifier = identifier;
+    form.password = password;
+    form.rememberMe = rememberMe;
+    return form;
 }
 
-// The offscreen platform cannot set opacity or size hints and says so on
-// every call: keep the test log readable.
-static QtMessageHandler testHandler = nullptr;
-static void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+ZMVAccountForm account(const QString &email, const QString &password, const QString &pseudo)
 {
-    if (message.startsWith("This plugin does not support"))
-        return;
-    testHandler(type, context, message);
+    ZMVAccountForm account;
+    account.email = email;
+    account.password = password;
+    account.pseudo = pseudo;
+    return account;
 }
+}
+
+// What one attempt of a service ended with.
+struct Outcome
+{
+    explicit Outcome(ZMVSignInService *service)
+        : signedIn(service, &ZMVSignInService::signedIn)
+        , failed(service, &ZMVSignInService::failed)
+        , created(service, &ZMVSignInService::accountCreated)
+    {
+    }
+    bool ended() const { return !signedIn.isEmpty() || !failed.isEmpty() || !created.isEmpty(); }
+    int kind() const { return failed.isEmpty() ? -1 : failed.last().at(0).toInt(); }
+    QString title() const { return failed.isEmpty() ? QString() : failed.last().at(1).toString(); }
+    QString description() const { return failed.isEmpty() ? QString() : failed.last().at(2).toString(); }
+
+    QSignalSpy signedIn;
+    QSignalSpy failed;
+    QSignalSpy created;
+};
 
 class SignInServiceTest : public QObject
 {
@@ -62,39 +88,38 @@ private slots:
     void cleanup();
 
     void firstAndSecondOnlineSignIn();
+    void userRowRefusedLeavesNoConfiguration();
     void offlineSignIn();
     void refusalsNeverFallBackOffline_data();
     void refusalsNeverFallBackOffline();
     void unusableReplies_data();
     void unusableReplies();
+    void formsRefusedBeforeAnyRequest_data();
+    void formsRefusedBeforeAnyRequest();
     void accountCreationRefused_data();
     void accountCreationRefused();
-    void accountCreationSignsIn();
+    void accountCreated();
     void rememberMeAfterOnlineSignIn();
+    void rememberedPerStoreLanguage();
+    void proxyAppliedAtAttempt_data();
+    void proxyAppliedAtAttempt();
     void unusableKeyFileKeepsPasswords();
 
 private:
-    template<typename T> T *child(const char *name)
-    {
-        T *w = m_dialog->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-    void makeDialog();
-    void signIn(const QString &identifier, const QString &password);
+    void newService();
+    void dropService();
+    // Runs one sign-in to its end.
+    void signIn(const ZMVSignInForm &form, Outcome &outcome);
     void signInOnce();
-    void waitForAnswer();
 
     LocalStoreProcess m_store;
-    ZMVAuthentificationDialog *m_dialog = nullptr;
+    ZMVSignInService *m_service = nullptr;
 };
 
 void SignInServiceTest::initTestCase()
 {
-    testHandler = qInstallMessageHandler(quietHandler);
     initFoldersAndSettings();
-    ZMVAuthentificationDialog::setCapsLockProvider([] { return false; });
+    setSelectedLanguage(0);
 }
 
 void SignInServiceTest::init()
@@ -104,70 +129,66 @@ void SignInServiceTest::init()
     QVERIFY(m_store.writeClientSettings());
     QVERIFY(m_store.clear());
     QVERIFY(m_store.clearReceivedRequests());
+    newService();
 }
 
 void SignInServiceTest::cleanup()
 {
-    delete m_dialog;
-    m_dialog = nullptr;
-    ZMVPurchaseVideoManager::destroyInstance();
-    QThreadPool::globalInstance()->waitForDone();
+    dropService();
     ZMVHTTPRequest::clearCredentials();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     closeDatabase();
     // Every test starts from an empty database.
     QFile::remove(databasePath());
 }
 
-void SignInServiceTest::makeDialog()
+void SignInServiceTest::newService()
 {
-    m_dialog = new ZMVAuthentificationDialog(nullptr, Qt::FramelessWindowHint);
-    m_dialog->show();
-    m_dialog->fade(true);
+    m_service = new ZMVSignInService;
+    QCOMPARE(m_service->openStoreDatabase().kind, 0);
 }
 
-void SignInServiceTest::waitForAnswer()
+void SignInServiceTest::dropService()
 {
-    // The attempt is over when the form is usable again or the dialog has closed.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible() || child<QWidget>("buttonAuthenticate")->isEnabled(), 10000);
-}
-
-void SignInServiceTest::signIn(const QString &identifier, const QString &password)
-{
-    child<QLineEdit>("editUsername")->setText(identifier);
-    child<QLineEdit>("editPassword")->setText(password);
-    child<QPushButton>("buttonAuthenticate")->click();
-    QVERIFY(!child<QWidget>("buttonAuthenticate")->isEnabled() || m_dialog->errorKind() != 0);
-    waitForAnswer();
-}
-
-// The demo user signs in once online, then the dialog is gone.
-void SignInServiceTest::signInOnce()
-{
-    makeDialog();
-    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
-    QVERIFY(m_dialog->isAuthenticated());
-    QVERIFY(m_dialog->isOnline());
-    delete m_dialog;
-    m_dialog = nullptr;
+    delete m_service;
+    m_service = nullptr;
     ZMVPurchaseVideoManager::destroyInstance();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void SignInServiceTest::signIn(const ZMVSignInForm &form, Outcome &outcome)
+{
+    QVERIFY(m_service->signIn(form));
+    QVERIFY(m_service->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended(), 10000);
+    QVERIFY(!m_service->isBusy());
+}
+
+// The demo user signs in once online, then the service is gone.
+void SignInServiceTest::signInOnce()
+{
+    Outcome outcome(m_service);
+    signIn(form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword), outcome);
+    QCOMPARE(outcome.signedIn.count(), 1);
+    dropService();
+    newService();
 }
 
 void SignInServiceTest::firstAndSecondOnlineSignIn()
 {
     const QString userId = scrambleText("1001");
-    makeDialog();
-    child<QLineEdit>("editServerProxy")->setText("  127.0.0.1 ");
-    child<QSpinBox>("spinboxPortProxy")->setValue(8080);
-    child<QLineEdit>("editUserProxy")->setText("squid");
-    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret-1");
-    signIn("  demo ", LocalStoreProcess::kDemoPassword);
+    ZMVSignInForm typed = form("  demo ", LocalStoreProcess::kDemoPassword);
+    typed.proxy.host = "  127.0.0.1 ";
+    typed.proxy.port = 8080;
+    typed.proxy.user = "squid";
+    typed.proxy.password = "proxy-secret-1";
+    Outcome first(m_service);
+    signIn(typed, first);
 
-    QVERIFY(m_dialog->isAuthenticated());
-    QVERIFY(m_dialog->isOnline());
-    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString("demo"));
-    QCOMPARE(child<QLineEdit>("editServerProxy")->text(), QString("127.0.0.1"));
-    QTRY_VERIFY(!m_dialog->isVisible());
+    QCOMPARE(first.signedIn.count(), 1);
+    QCOMPARE(first.signedIn.at(0).at(0).toBool(), true);
+    QVERIFY(m_service->isSignedIn());
+    QVERIFY(m_service->isOnline());
 
     // What was sent.
     const QJsonArray sent = m_store.receivedRequests("playerAuthenticate");
@@ -216,16 +237,20 @@ void SignInServiceTest::firstAndSecondOnlineSignIn()
         QVERIFY(!bytes.contains("proxy-secret-1"));
     }
 
+    // One attempt per service once signed in.
+    QVERIFY(!m_service->signIn(form("demo", LocalStoreProcess::kDemoPassword)));
+
     // Second sign-in of the same user: no new row, updated values.
-    delete m_dialog;
-    m_dialog = nullptr;
-    makeDialog();
-    child<QLineEdit>("editServerProxy")->setText("127.0.0.2");
-    child<QSpinBox>("spinboxPortProxy")->setValue(1080);
-    child<QComboBox>("comboboxProcotolProxy")->setCurrentIndex(1);
-    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret-2");
-    signIn("Demo", LocalStoreProcess::kDemoPassword);
-    QVERIFY(m_dialog->isAuthenticated());
+    dropService();
+    newService();
+    typed = form("Demo", LocalStoreProcess::kDemoPassword);
+    typed.proxy.host = "127.0.0.2";
+    typed.proxy.port = 1080;
+    typed.proxy.protocol = 1;
+    typed.proxy.password = "proxy-secret-2";
+    Outcome second(m_service);
+    signIn(typed, second);
+    QCOMPARE(second.signedIn.count(), 1);
     QCOMPARE(count("users"), 1);
     QCOMPARE(count("configurations"), 1);
     user = row("SELECT * FROM users");
@@ -239,6 +264,24 @@ void SignInServiceTest::firstAndSecondOnlineSignIn()
     QCOMPARE(configuration.value("id_protocol_proxy").toInt(), 1);
     QCOMPARE(unprotectSecret(configuration.value("password_proxy").toString()), QString("proxy-secret-2"));
     QCOMPARE(configuration.value("path_videos").toString(), videos);
+}
+
+// A user row the database refuses takes the new configuration row with it;
+// the online sign-in itself goes on.
+void SignInServiceTest::userRowRefusedLeavesNoConfiguration()
+{
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        QVERIFY(query.exec("CREATE TRIGGER refuse_users BEFORE INSERT ON users "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    Outcome outcome(m_service);
+    signIn(form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword), outcome);
+    QCOMPARE(outcome.signedIn.count(), 1);
+    QVERIFY(m_service->isOnline());
+    QCOMPARE(count("users"), 0);
+    QCOMPARE(count("configurations"), 0);
 }
 
 void SignInServiceTest::offlineSignIn()
@@ -265,28 +308,26 @@ void SignInServiceTest::offlineSignIn()
 
     for (const Case &c : cases) {
         const QByteArray label = QByteArray(c.identifier) + " / " + c.password;
-        makeDialog();
-        signIn(c.identifier, c.password);
-        QVERIFY2(m_dialog->isAuthenticated() == c.accepted, label);
-        QVERIFY(!m_dialog->isOnline());
+        Outcome outcome(m_service);
+        signIn(form(c.identifier, c.password), outcome);
+        QVERIFY2(m_service->isSignedIn() == c.accepted, label);
+        QVERIFY(!m_service->isOnline());
         if (c.accepted) {
-            QTRY_VERIFY(!m_dialog->isVisible());
+            QCOMPARE(outcome.signedIn.count(), 1);
+            QCOMPARE(outcome.signedIn.at(0).at(0).toBool(), false);
             QCOMPARE(ZMVPurchaseVideoManager::currentUserId(), scrambleText("1001"));
             QCOMPARE(ZMVPurchaseVideoManager::instance()->pseudo(), QString("demo"));
             QCOMPARE(ZMVPurchaseVideoManager::instance()->credits(),
                      row("SELECT credits FROM users").value("credits").toString());
             QCOMPARE(signedInLogin(), QString("demo"));
         } else {
-            QCOMPARE(m_dialog->errorKind(), 4);
-            QCOMPARE(child<QLabel>("labelDesc")->text(), QString("Votre accès internet est-il fonctionnel ?"));
-            QVERIFY(child<QWidget>("widgetProxy")->isVisible());
-            QVERIFY(m_dialog->isVisible());
+            QCOMPARE(outcome.kind(), 4);
+            QCOMPARE(outcome.title(), QString("Nous ne parvenons pas à vous identifier."));
+            QCOMPARE(outcome.description(), QString("Votre accès internet est-il fonctionnel ?"));
         }
         QCOMPARE(count("users"), 1);
-        delete m_dialog;
-        m_dialog = nullptr;
-        ZMVPurchaseVideoManager::destroyInstance();
-        QThreadPool::globalInstance()->waitForDone();
+        dropService();
+        newService();
     }
 }
 
@@ -309,19 +350,18 @@ void SignInServiceTest::refusalsNeverFallBackOffline()
     // The user is known here with this very password.
     signInOnce();
     QVERIFY(m_store.forceStatus("playerAuthenticate", status, 1));
-    makeDialog();
-    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
+    Outcome outcome(m_service);
+    signIn(form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword), outcome);
     if (kind == 0) {
         // Any other failure: the local users are tried.
-        QVERIFY(m_dialog->isAuthenticated());
-        QVERIFY(!m_dialog->isOnline());
+        QVERIFY(m_service->isSignedIn());
+        QVERIFY(!m_service->isOnline());
         return;
     }
-    QVERIFY(!m_dialog->isAuthenticated());
-    QCOMPARE(m_dialog->errorKind(), kind);
-    QCOMPARE(child<QLabel>("labelError")->text(), QString("Nous ne parvenons pas à vous identifier."));
-    QCOMPARE(child<QLabel>("labelDesc")->text(), description);
-    QVERIFY(!child<QWidget>("widgetProxy")->isVisible());
+    QVERIFY(!m_service->isSignedIn());
+    QCOMPARE(outcome.kind(), kind);
+    QCOMPARE(outcome.title(), QString("Nous ne parvenons pas à vous identifier."));
+    QCOMPARE(outcome.description(), description);
 }
 
 void SignInServiceTest::unusableReplies_data()
@@ -339,12 +379,50 @@ void SignInServiceTest::unusableReplies()
     QFETCH(QByteArray, body);
     QFETCH(int, kind);
     QVERIFY(m_store.forceStatus("playerAuthenticate", 200, 1, body));
-    makeDialog();
-    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
-    QVERIFY(!m_dialog->isAuthenticated());
-    QCOMPARE(m_dialog->errorKind(), kind);
-    QCOMPARE(child<QWidget>("widgetError")->isVisible(), kind != 0);
+    Outcome outcome(m_service);
+    signIn(form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword), outcome);
+    QVERIFY(!m_service->isSignedIn());
+    QCOMPARE(outcome.kind(), kind);
+    QCOMPARE(outcome.title().isEmpty(), kind == 0);
     QCOMPARE(count("users"), 0);
+}
+
+void SignInServiceTest::formsRefusedBeforeAnyRequest_data()
+{
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<QString>("identifier");   // sign-in: identifier; creation: e-mail
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("pseudo");
+    QTest::addColumn<QString>("description");
+    const QString missing = "Veuillez renseigner tous les champs.";
+    QTest::newRow("no password") << false << "demo" << "" << "" << missing;
+    QTest::newRow("blank identifier") << false << "   " << "pw" << "" << missing;
+    QTest::newRow("creation, no pseudo") << true << "a@b.test" << "pw" << " " << missing;
+    QTest::newRow("e-mail without @") << true << "demo.localstore.test" << "pw" << "neo" << "Adresse email non autorisée.";
+    QTest::newRow("refused domain") << true << "neo@" + refusedEmailDomains().value(0) << "pw" << "neo"
+                                    << "Adresse email non autorisée.";
+}
+
+void SignInServiceTest::formsRefusedBeforeAnyRequest()
+{
+    QFETCH(bool, creation);
+    QFETCH(QString, identifier);
+    QFETCH(QString, password);
+    QFETCH(QString, pseudo);
+    QFETCH(QString, description);
+    QVERIFY(refusedEmailDomains().size() >= 1);
+
+    Outcome outcome(m_service);
+    if (creation)
+        QVERIFY(!m_service->createAccount(account(identifier, password, pseudo)));
+    else
+        QVERIFY(!m_service->signIn(form(identifier, password)));
+    QCOMPARE(outcome.failed.count(), 1);
+    QCOMPARE(outcome.kind(), 5);
+    QCOMPARE(outcome.description(), description);
+    QVERIFY(!m_service->isBusy());
+    QTest::qWait(50);
+    QCOMPARE(m_store.receivedRequests().size(), 0);
 }
 
 void SignInServiceTest::accountCreationRefused_data()
@@ -365,18 +443,14 @@ void SignInServiceTest::accountCreationRefused()
     if (!forcedBody.isEmpty())
         QVERIFY(m_store.forceStatus("playerRegister", 400, 1, forcedBody));
 
-    makeDialog();
-    m_dialog->onClickCreate();
-    child<QLineEdit>("editEmailCreation")->setText("neo@mail.test");
-    child<QLineEdit>("editPasswordCreation")->setText("neo-password");
-    child<QLineEdit>("editUsernameCreation")->setText(pseudo);
-    child<QPushButton>("buttonAuthenticate")->click();
-    waitForAnswer();
-    QVERIFY(!m_dialog->isAuthenticated());
-    QVERIFY(m_dialog->isCreationMode());
-    QCOMPARE(m_dialog->errorKind(), kind);
-    QCOMPARE(child<QLabel>("labelError")->text(), QString("Une erreur est survenue lors de la création."));
-    const QString desc = child<QLabel>("labelDesc")->text();
+    Outcome outcome(m_service);
+    QVERIFY(m_service->createAccount(account("neo@mail.test", "neo-password", pseudo)));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended(), 10000);
+    QVERIFY(!m_service->isSignedIn());
+    QVERIFY(outcome.created.isEmpty());
+    QCOMPARE(outcome.kind(), kind);
+    QCOMPARE(outcome.title(), QString("Une erreur est survenue lors de la création."));
+    const QString desc = outcome.description();
     if (kind == 6) {
         QVERIFY(desc.endsWith('.'));
         QVERIFY(!desc.endsWith(".."));
@@ -387,29 +461,37 @@ void SignInServiceTest::accountCreationRefused()
     }
 }
 
-void SignInServiceTest::accountCreationSignsIn()
+void SignInServiceTest::accountCreated()
 {
-    makeDialog();
-    child<QPushButton>("buttonCreate")->click();
-    child<QLineEdit>("editEmailCreation")->setText(" neo@mail.test ");
-    child<QLineEdit>("editPasswordCreation")->setText("neo & co+1");
-    child<QLineEdit>("editUsernameCreation")->setText("Neo");
-    QTest::keyClick(child<QLineEdit>("editUsernameCreation"), Qt::Key_Return);
-    waitForAnswer();
+    // Credentials of an earlier attempt are never sent with a creation.
+    ZMVHTTPRequest::setLogin("demo");
+    ZMVHTTPRequest::setPassword("demo1234");
+    Outcome outcome(m_service);
+    QVERIFY(m_service->createAccount(account(" neo@mail.test ", "neo & co+1", " Neo")));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended(), 10000);
 
-    // The creation went out without credentials, then the new account signed in.
     const QJsonArray created = m_store.receivedRequests("playerRegister");
     QCOMPARE(created.size(), 1);
     const QJsonObject request = created.at(0).toObject();
     QVERIFY(!request.value("headers").toObject().contains("authorization"));
     QCOMPARE(request.value("form").toObject().value("email").toString(), QString("neo@mail.test"));
+    QCOMPARE(request.value("form").toObject().value("pseudo").toString(), QString("Neo"));
     QCOMPARE(request.value("form").toObject().value("password").toString(), QString("neo & co+1"));
     QCOMPARE(request.value("query").toObject().value("lang").toString(), interfaceLocale());
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isAuthenticated(), 10000);
-    QVERIFY(m_dialog->isOnline());
-    QVERIFY(!m_dialog->isCreationMode());
-    QCOMPARE(m_store.receivedRequests("playerAuthenticate").size(), 1);
+    // The account exists; signing it in is the next attempt's work.
+    QCOMPARE(outcome.created.count(), 1);
+    QCOMPARE(outcome.created.at(0).at(0).toString(), QString("Neo"));
+    QCOMPARE(outcome.created.at(0).at(1).toString(), QString("neo & co+1"));
+    QVERIFY(!m_service->isSignedIn());
+    QVERIFY(!m_service->isBusy());
+    QCOMPARE(m_store.receivedRequests("playerAuthenticate").size(), 0);
+    QCOMPARE(count("users"), 0);
+
+    Outcome signIn(m_service);
+    QVERIFY(m_service->signIn(form("Neo", "neo & co+1")));
+    QTRY_VERIFY_WITH_TIMEOUT(signIn.ended(), 10000);
+    QCOMPARE(signIn.signedIn.count(), 1);
     QCOMPARE(row("SELECT login FROM users").value("login").toString(), QString("Neo"));
     QCOMPARE(signedInLogin(), QString("neo"));
     QVERIFY(QFileInfo(defaultVideoFolder() + "/neo").isDir());
@@ -417,55 +499,145 @@ void SignInServiceTest::accountCreationSignsIn()
 
 void SignInServiceTest::rememberMeAfterOnlineSignIn()
 {
-    makeDialog();
-    child<QCheckBox>("checkboxRememberMe")->click();
+    ZMVSignInForm typed = form("Demo@localstore.test", LocalStoreProcess::kDemoPassword, true);
     // Proxy values are kept even while the proxy is off (it would be used at once).
-    child<QCheckBox>("checkboxAuthentification")->setChecked(true);
-    child<QLineEdit>("editServerProxy")->setText("127.0.0.1");
-    child<QLineEdit>("editUserProxy")->setText("squid");
-    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret");
-    signIn("Demo@localstore.test", LocalStoreProcess::kDemoPassword);
-    QVERIFY(m_dialog->isAuthenticated());
+    typed.proxy.authentication = true;
+    typed.proxy.host = "127.0.0.1";
+    typed.proxy.port = 8080;
+    typed.proxy.user = "squid";
+    typed.proxy.password = "proxy-secret";
+    Outcome outcome(m_service);
+    signIn(typed, outcome);
+    QCOMPARE(outcome.signedIn.count(), 1);
     QVariantMap config = row("SELECT * FROM player_config");
     QCOMPARE(config.value("remember_me").toInt(), 1);
     QCOMPARE(config.value("last_login").toString(), QString("Demo@localstore.test"));
     QCOMPARE(config.value("last_id_user").toString(), scrambleText("1001"));
     QCOMPARE(unprotectSecret(config.value("last_password").toString()), QString(LocalStoreProcess::kDemoPassword));
     QVERIFY(config.value("last_password").toString() != LocalStoreProcess::kDemoPassword);
-    delete m_dialog;
-    m_dialog = nullptr;
+    dropService();
     closeDatabase();
 
-    makeDialog();
-    QCOMPARE(child<QLineEdit>("editUsername")->text(), QString("Demo@localstore.test"));
-    QCOMPARE(child<QLineEdit>("editPassword")->text(), QString(LocalStoreProcess::kDemoPassword));
-    QVERIFY(child<QCheckBox>("checkboxRememberMe")->isChecked());
-    QCOMPARE(child<QLineEdit>("editServerProxy")->text(), QString("127.0.0.1"));
-    QCOMPARE(child<QLineEdit>("editUserProxy")->text(), QString("squid"));
-    QCOMPARE(child<QLineEdit>("editPasswordProxy")->text(), QString("proxy-secret"));
-    QVERIFY(child<QCheckBox>("checkboxAuthentification")->isChecked());
-    QVERIFY(!child<QCheckBox>("checkboxProxy")->isChecked());
-    // Authentication checked but the proxy off: the credentials stay disabled.
-    QVERIFY(!child<QWidget>("editUserProxy")->isEnabled());
+    newService();
+    const ZMVRememberedSignIn remembered = m_service->remembered();
+    QVERIFY(remembered.rememberMe);
+    QCOMPARE(remembered.identifier, QString("Demo@localstore.test"));
+    QCOMPARE(remembered.password, QString(LocalStoreProcess::kDemoPassword));
+    // The user is found by e-mail too, whatever the letter case.
+    QVERIFY(remembered.hasProxy);
+    QVERIFY(!remembered.proxy.enabled);
+    QVERIFY(remembered.proxy.authentication);
+    QCOMPARE(remembered.proxy.protocol, 0);
+    QCOMPARE(remembered.proxy.host, QString("127.0.0.1"));
+    QCOMPARE(remembered.proxy.port, 8080);
+    QCOMPARE(remembered.proxy.user, QString("squid"));
+    QCOMPARE(remembered.proxy.password, QString("proxy-secret"));
+}
+
+void SignInServiceTest::rememberedPerStoreLanguage()
+{
+    const QString password = "p'; DROP TABLE users; --é";
+    m_service->remember(form("Demo", password, true));
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        QVERIFY(query.exec("SELECT remember_me, last_login, last_password FROM player_config"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+        QCOMPARE(query.value(1).toString(), QString("Demo"));
+        QVERIFY(!query.value(2).toString().contains("DROP"));
+        QCOMPARE(unprotectSecret(query.value(2).toString()), password);
+        QVERIFY(query.exec("SELECT count(*) FROM users"));
+        QVERIFY(query.next());
+    }
+    // No user of that name signed in here: no proxy values.
+    QVERIFY(!m_service->remembered().hasProxy);
+
+    // The English database remembers nothing; the French one gives it back.
+    setSelectedLanguage(1);
+    QCOMPARE(m_service->openStoreDatabase().kind, 0);
+    QVERIFY(!m_service->remembered().rememberMe);
+    QVERIFY(m_service->remembered().identifier.isEmpty());
+    closeDatabase();
+    QFile::remove(databasePath());
+    setSelectedLanguage(0);
+    QCOMPARE(m_service->openStoreDatabase().kind, 0);
+    ZMVRememberedSignIn remembered = m_service->remembered();
+    QVERIFY(remembered.rememberMe);
+    QCOMPARE(remembered.identifier, QString("Demo"));
+    QCOMPARE(remembered.password, password);
+
+    // Forgetting clears identifier and password.
+    m_service->remember(form("Demo", password, false));
+    const QVariantMap config = row("SELECT * FROM player_config");
+    QCOMPARE(config.value("remember_me").toInt(), 0);
+    QCOMPARE(config.value("last_login").toString(), QString());
+    QCOMPARE(config.value("last_password").toString(), QString());
+    remembered = m_service->remembered();
+    QVERIFY(!remembered.rememberMe);
+    QVERIFY(remembered.password.isEmpty());
+}
+
+void SignInServiceTest::proxyAppliedAtAttempt_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<bool>("authentication");
+    QTest::addColumn<int>("type");
+    QTest::newRow("off") << false << 0 << true << int(QNetworkProxy::NoProxy);
+    QTest::newRow("https") << true << 0 << false << int(QNetworkProxy::HttpProxy);
+    QTest::newRow("socks5 with credentials") << true << 1 << true << int(QNetworkProxy::Socks5Proxy);
+}
+
+void SignInServiceTest::proxyAppliedAtAttempt()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, protocol);
+    QFETCH(bool, authentication);
+    QFETCH(int, type);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    ZMVSignInForm typed = form("nobody", "secret");
+    typed.proxy.enabled = enabled;
+    typed.proxy.protocol = protocol;
+    typed.proxy.authentication = authentication;
+    typed.proxy.host = " 127.0.0.1 ";
+    typed.proxy.port = port;
+    typed.proxy.user = "squid";
+    typed.proxy.password = "proxy-secret";
+    QVERIFY(m_service->signIn(typed));
+
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QCOMPARE(int(proxy.type()), type);
+    if (enabled) {
+        QCOMPARE(proxy.hostName(), QString("127.0.0.1"));
+        QCOMPARE(proxy.port(), port);
+        QCOMPARE(proxy.user(), QString(authentication ? "squid" : ""));
+        QCOMPARE(proxy.password(), QString(authentication ? "proxy-secret" : ""));
+    }
+    // (Qt never sends loopback traffic through a proxy: the attempt reaches
+    // the local store, which refuses these credentials.)
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->isBusy(), 10000);
+    QVERIFY(!m_service->isSignedIn());
 }
 
 // A key file that cannot be used: the user is told once, sign-in still works
 // online, and no kept password is overwritten with an empty text.
 void SignInServiceTest::unusableKeyFileKeepsPasswords()
 {
-    makeDialog();
-    child<QCheckBox>("checkboxRememberMe")->click();
-    child<QLineEdit>("editPasswordProxy")->setText("proxy-secret");
-    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
-    QVERIFY(m_dialog->isAuthenticated());
+    ZMVSignInForm typed = form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword, true);
+    typed.proxy.password = "proxy-secret";
+    Outcome first(m_service);
+    signIn(typed, first);
+    QVERIFY(m_service->isSignedIn());
     const QString password = row("SELECT * FROM users").value("password").toString();
     const QString proxy = row("SELECT * FROM configurations").value("password_proxy").toString();
     const QString remembered = row("SELECT * FROM player_config").value("last_password").toString();
     QVERIFY(!password.isEmpty() && !proxy.isEmpty() && !remembered.isEmpty());
-    delete m_dialog;
-    m_dialog = nullptr;
-    ZMVPurchaseVideoManager::destroyInstance();
-    QThreadPool::globalInstance()->waitForDone();
+    dropService();
     closeDatabase();
 
     {
@@ -473,34 +645,27 @@ void SignInServiceTest::unusableKeyFileKeepsPasswords()
         QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
         key.write("short");
     }
-    makeDialog();
-    QCOMPARE(m_dialog->errorKind(), 7);
-    QVERIFY(child<QLabel>("labelDesc")->text().contains(secretKeyFilePath()));
-    QCOMPARE(child<QLineEdit>("editPassword")->text(), QString());
-    signIn(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword);
-    QVERIFY(m_dialog->isAuthenticated());
-    QVERIFY(m_dialog->isOnline());
+    newService();
+    QCOMPARE(m_service->remembered().password, QString());
+    const ZMVSignInMessage notice = m_service->takeStartNotice();
+    QCOMPARE(notice.kind, 7);
+    QVERIFY(notice.description.contains(secretKeyFilePath()));
+    Outcome second(m_service);
+    signIn(typed, second);
+    QVERIFY(m_service->isSignedIn());
+    QVERIFY(m_service->isOnline());
     QCOMPARE(row("SELECT * FROM users").value("password").toString(), password);
     QCOMPARE(row("SELECT * FROM configurations").value("password_proxy").toString(), proxy);
     QCOMPARE(row("SELECT * FROM player_config").value("last_password").toString(), remembered);
-    delete m_dialog;
-    m_dialog = nullptr;
-    ZMVPurchaseVideoManager::destroyInstance();
-    QThreadPool::globalInstance()->waitForDone();
+    dropService();
     closeDatabase();
 
     // Told once only.
-    makeDialog();
-    QCOMPARE(m_dialog->errorKind(), 0);
+    newService();
+    m_service->remembered();
+    QCOMPARE(m_service->takeStartNotice().kind, 0);
     QFile::remove(secretKeyFilePath());
 }
 
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    SignInServiceTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(SignInServiceTest)
 #include "tst_signin_service.moc"

@@ -1,0 +1,521 @@
+#include "ZMVSignInService.h"
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QNetworkProxy>
+#include <QSqlQuery>
+#include <QSysInfo>
+
+#include "ZMVDatabase.h"
+#include "ZMVHTTPRequest.h"
+#include "ZMVJsonParser.h"
+#include "ZMVLanguage.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVScopedTransaction.h"
+#include "ZMVScrambler.h"
+#include "ZMVSecrets.h"
+
+namespace {
+const char *const clientVersion = "2.0.9.1";
+
+ZMVProxySettings trimmedProxy(ZMVProxySettings proxy)
+{
+    proxy.host = proxy.host.trimmed();
+    proxy.user = proxy.user.trimmed();
+    proxy.password = proxy.password.trimmed();
+    return proxy;
+}
+
+// The proxy values of a configuration row, bound by name.
+void bindProxy(QSqlQuery &query, const ZMVProxySettings &proxy)
+{
+    query.bindValue(QStringLiteral(":server"), proxy.host);
+    query.bindValue(QStringLiteral(":port"), proxy.port);
+    query.bindValue(QStringLiteral(":user"), proxy.user);
+    query.bindValue(QStringLiteral(":password"), protectForStorage(proxy.password));
+    query.bindValue(QStringLiteral(":auth"), proxy.authentication ? 1 : 0);
+    query.bindValue(QStringLiteral(":need"), proxy.enabled ? 1 : 0);
+    query.bindValue(QStringLiteral(":protocol"), proxy.protocol);
+}
+}
+
+ZMVSignInForm ZMVSignInForm::trimmed() const
+{
+    ZMVSignInForm form = *this;
+    form.identifier = identifier.trimmed();
+    form.password = password.trimmed();
+    form.proxy = trimmedProxy(proxy);
+    return form;
+}
+
+ZMVAccountForm ZMVAccountForm::trimmed() const
+{
+    ZMVAccountForm account = *this;
+    account.email = email.trimmed();
+    account.password = password.trimmed();
+    account.pseudo = pseudo.trimmed();
+    return account;
+}
+
+ZMVSignInService::ZMVSignInService(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ZMVSignInService::~ZMVSignInService()
+{
+    releaseRequest();
+}
+
+bool ZMVSignInService::isBusy() const
+{
+    return m_request || m_loading;
+}
+
+// ---------------------------------------------------------------- database
+
+ZMVSignInMessage ZMVSignInService::openStoreDatabase()
+{
+    if (::openDatabase())
+        return {};
+    return { 1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application.") };
+}
+
+ZMVSignInMessage ZMVSignInService::takeStartNotice()
+{
+    const QString aside = takeSetAsideDatabase();
+    if (!aside.isEmpty())
+        return { 7, tr("Votre bibliothèque locale a été reconstruite."),
+                 tr("L'ancienne base, illisible, est conservée dans %1. Vos cours reviendront "
+                    "à la prochaine synchronisation.").arg(QDir::toNativeSeparators(aside)) };
+    if (takeSecretsUnavailableNotice())
+        return { 7, tr("Les mots de passe mémorisés sont indisponibles."),
+                 tr("Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.")
+                     .arg(secretKeyFilePath()) };
+    return {};
+}
+
+ZMVRememberedSignIn ZMVSignInService::remembered() const
+{
+    ZMVRememberedSignIn remembered;
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral("SELECT `remember_me`, `last_login`, `last_password` FROM `player_config` "
+                                 "WHERE rowid = 1"));
+    if (!execChecked(query, "reading the remembered sign-in") || !query.next() || !query.value(0).toBool())
+        return remembered;
+    remembered.rememberMe = true;
+    remembered.identifier = query.value(1).toString();
+    remembered.password = unprotectSecret(query.value(2).toString());
+
+    // Logins and e-mails compare without regard to case, beyond ASCII too:
+    // the comparison is made here rather than by SQLite's lower().
+    const QString wanted = remembered.identifier.toLower();
+    QSqlQuery users = databaseQuery();
+    users.prepare(QStringLiteral("SELECT `login`, `email`, `id_configuration` FROM `users` ORDER BY rowid"));
+    if (!execChecked(users, "finding the remembered user"))
+        return remembered;
+    while (users.next()) {
+        if (users.value(0).toString().toLower() == wanted || users.value(1).toString().toLower() == wanted) {
+            remembered.hasProxy = readProxyConfiguration(users.value(2), remembered.proxy);
+            break;
+        }
+    }
+    return remembered;
+}
+
+void ZMVSignInService::remember(const ZMVSignInForm &form)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = :remember, `last_login` = :login, "
+                                 "`last_password` = COALESCE(:password, `last_password`), `last_id_user` = :id"));
+    if (form.rememberMe) {
+        query.bindValue(QStringLiteral(":remember"), 1);
+        query.bindValue(QStringLiteral(":login"), form.identifier);
+        query.bindValue(QStringLiteral(":password"), protectForStorage(form.password));
+    } else {
+        query.bindValue(QStringLiteral(":remember"), 0);
+        query.bindValue(QStringLiteral(":login"), QString(QLatin1String("")));
+        query.bindValue(QStringLiteral(":password"), QString(QLatin1String("")));
+    }
+    query.bindValue(QStringLiteral(":id"), QString(QLatin1String("")));
+    execChecked(query, "remembering the sign-in");
+}
+
+void ZMVSignInService::storeLastUserId(const QString &userId)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral("UPDATE `player_config` SET `last_id_user` = :id"));
+    query.bindValue(QStringLiteral(":id"), userId);
+    execChecked(query, "remembering the signed-in user");
+}
+
+QVariant ZMVSignInService::insertConfiguration(const ZMVProxySettings &proxy, const QString &videoFolder)
+{
+    QSqlQuery insert = databaseQuery();
+    insert.prepare(QStringLiteral(
+        "INSERT INTO `configurations` (`server_proxy`, `port_proxy`, `username_proxy`, `password_proxy`, "
+        "`need_authentification`, `need_proxy`, `id_protocol_proxy`, `path_videos`) "
+        "VALUES (:server, :port, :user, COALESCE(:password, ''), :auth, :need, :protocol, :path)"));
+    bindProxy(insert, proxy);
+    insert.bindValue(QStringLiteral(":path"), videoFolder);
+    if (!execChecked(insert, "adding a user's configuration"))
+        return QVariant();
+    return insert.lastInsertId();
+}
+
+bool ZMVSignInService::updateProxyConfiguration(const QVariant &configurationId, const ZMVProxySettings &proxy)
+{
+    QSqlQuery update = databaseQuery();
+    // A proxy password that cannot be protected now keeps the stored one.
+    update.prepare(QStringLiteral(
+        "UPDATE `configurations` SET `server_proxy` = :server, `port_proxy` = :port, "
+        "`username_proxy` = :user, `password_proxy` = COALESCE(:password, `password_proxy`), "
+        "`need_authentification` = :auth, `need_proxy` = :need, `id_protocol_proxy` = :protocol "
+        "WHERE rowid = :configuration"));
+    bindProxy(update, proxy);
+    update.bindValue(QStringLiteral(":configuration"), configurationId);
+    return execChecked(update, "saving a user's proxy");
+}
+
+bool ZMVSignInService::readProxyConfiguration(const QVariant &configurationId, ZMVProxySettings &proxy)
+{
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral("SELECT `need_proxy`, `need_authentification`, `id_protocol_proxy`, "
+                                 "`password_proxy`, `username_proxy`, `port_proxy`, `server_proxy` "
+                                 "FROM `configurations` WHERE rowid = :configuration"));
+    query.bindValue(QStringLiteral(":configuration"), configurationId);
+    if (!execChecked(query, "reading a user's proxy") || !query.next())
+        return false;
+    proxy.enabled = query.value(0).toBool();
+    proxy.authentication = query.value(1).toBool();
+    proxy.protocol = qBound(0, query.value(2).toInt(), 1);
+    proxy.password = unprotectSecret(query.value(3).toString());
+    proxy.user = query.value(4).toString();
+    if (!query.value(5).isNull())
+        proxy.port = query.value(5).toInt();
+    proxy.host = query.value(6).toString();
+    return true;
+}
+
+// The user's rows after an online sign-in: a known user gets the new
+// password, session and proxy values; a new one gets a configuration row
+// (with a video folder of its own) and a user row, both or neither.
+void ZMVSignInService::recordUser(const QString &userId, const QString &pseudo, const QString &email,
+                                  const QString &session)
+{
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery known = databaseQuery();
+    known.prepare(QStringLiteral("SELECT id_configuration FROM `users` WHERE `id_zel_user` = :id"));
+    known.bindValue(QStringLiteral(":id"), userId);
+    int rows = 0;
+    QVariant configurationId;
+    if (!execChecked(known, "finding the signed-in user"))
+        return;
+    while (known.next()) {
+        ++rows;
+        configurationId = known.value(0);
+    }
+
+    if (rows == 1) {
+        ZMVScopedTransaction transaction(threadDatabase(), "updating the signed-in user");
+        QSqlQuery update = databaseQuery();
+        update.prepare(QStringLiteral("UPDATE `users` SET `password` = COALESCE(:password, `password`), "
+                                      "`session` = :session WHERE `id_zel_user` = :id"));
+        update.bindValue(QStringLiteral(":password"), protectForStorage(m_form.password));
+        update.bindValue(QStringLiteral(":session"), session);
+        update.bindValue(QStringLiteral(":id"), userId);
+        if (execChecked(update, "updating the signed-in user")
+            && updateProxyConfiguration(configurationId, m_form.proxy))
+            transaction.commit();
+        return;
+    }
+
+    // The pseudo comes from the web service: it names a folder only once the
+    // file system accepts it as one plain name.
+    const QString folder = QDir::toNativeSeparators(defaultVideoFolder() + QLatin1Char('/')
+                                                    + sanitizeFileName(pseudo.toLower()));
+    QDir().mkpath(folder);
+
+    ZMVScopedTransaction transaction(threadDatabase(), "adding the signed-in user");
+    const QVariant configuration = insertConfiguration(m_form.proxy, folder);
+    if (!configuration.isValid())
+        return;
+    QSqlQuery user = databaseQuery();
+    user.prepare(QStringLiteral(
+        "INSERT INTO `users` (`login`, `password`, `email`, `id_zel_user`, `id_configuration`, `session`) "
+        "VALUES (:login, :password, :email, :id, :configuration, :session)"));
+    user.bindValue(QStringLiteral(":login"), pseudo);
+    user.bindValue(QStringLiteral(":password"), protectForStorage(m_form.password).toString());
+    user.bindValue(QStringLiteral(":email"), email);
+    user.bindValue(QStringLiteral(":id"), userId);
+    user.bindValue(QStringLiteral(":configuration"), configuration);
+    user.bindValue(QStringLiteral(":session"), session);
+    if (execChecked(user, "adding the signed-in user"))
+        transaction.commit();
+}
+
+// ---------------------------------------------------------------- requests
+
+void ZMVSignInService::appendSystemConfig(QString &address)
+{
+    // The platform's name and version, e.g. "debian12".
+    QString word = QSysInfo::productType() + QSysInfo::productVersion();
+    word.remove(QLatin1Char(' '));
+    address += QStringLiteral("&system=") + ZMVHTTPRequest::encodeQueryValue(word);
+}
+
+bool ZMVSignInService::isEmailProhibited(const QString &email)
+{
+    const int at = email.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return true;
+    const QString domain = email.mid(at + 1);
+    for (const QString &refused : refusedEmailDomains()) {
+        if (!refused.isEmpty() && domain == refused)
+            return true;
+    }
+    return false;
+}
+
+void ZMVSignInService::applyProxy(const ZMVProxySettings &settings)
+{
+    if (!settings.enabled) {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    }
+    QNetworkProxy proxy(settings.protocol == 0 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
+    proxy.setHostName(settings.host);
+    proxy.setPort(quint16(settings.port));
+    if (settings.authentication) {
+        proxy.setUser(settings.user);
+        proxy.setPassword(settings.password);
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+}
+
+void ZMVSignInService::fail(int kind, const QString &title, const QString &description)
+{
+    emit failed(kind, title, description);
+}
+
+void ZMVSignInService::releaseRequest()
+{
+    if (m_request) {
+        m_request->disconnect(this);
+        m_request->deleteLater();
+    }
+    m_request = nullptr;
+}
+
+bool ZMVSignInService::signIn(const ZMVSignInForm &typed)
+{
+    if (isBusy() || m_signedIn)
+        return false;
+    const ZMVSignInForm form = typed.trimmed();
+    if (form.password.isEmpty() || form.identifier.isEmpty()) {
+        fail(5, tr("Un identifiant de connexion est manquant."), tr("Veuillez renseigner tous les champs."));
+        return false;
+    }
+    m_form = form;
+    remember(form);
+    applyProxy(form.proxy);
+
+    m_request = new ZMVHTTPRequest;
+    ZMVHTTPRequest::setPassword(form.password);
+    ZMVHTTPRequest::setLogin(form.identifier);
+    QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate"))
+            + QStringLiteral("&version=") + QLatin1String(clientVersion);
+    appendSystemConfig(address);
+    connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVSignInService::onSuccessRequest);
+    connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVSignInService::onErrorRequest);
+    m_request->get(address);
+    return true;
+}
+
+bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
+{
+    if (isBusy() || m_signedIn)
+        return false;
+    const ZMVAccountForm account = typed.trimmed();
+    if (account.password.isEmpty() || account.pseudo.isEmpty() || account.email.isEmpty()) {
+        fail(5, tr("Certaines informations sont manquantes."), tr("Veuillez renseigner tous les champs."));
+        return false;
+    }
+    if (isEmailProhibited(account.email)) {
+        fail(5, tr("Certaines informations sont erronées."), tr("Adresse email non autorisée."));
+        return false;
+    }
+    m_account = account;
+    applyProxy(account.proxy);
+
+    m_request = new ZMVHTTPRequest;
+    ZMVHTTPRequest::clearCredentials();
+    connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVSignInService::onSuccessRequestCreation);
+    connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVSignInService::onErrorRequestCreation);
+    QVariantMap fields;
+    fields.insert(QStringLiteral("email"), account.email);
+    fields.insert(QStringLiteral("pseudo"), account.pseudo);
+    fields.insert(QStringLiteral("password"), account.password);
+    m_request->post(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerRegister"))
+                        + QStringLiteral("&lang=") + interfaceLocale(),
+                    fields);
+    return true;
+}
+
+// ---------------------------------------------------------------- sign-in replies
+
+void ZMVSignInService::onSuccessRequest(QString response)
+{
+    releaseRequest();
+    signInOnline(response);
+}
+
+void ZMVSignInService::signInOnline(const QString &body)
+{
+    ZMVJsonParser parser;
+    parser.parse(body);
+    const QStringList required[] = {
+        { QStringLiteral("status") },
+        { QStringLiteral("User_model"), QStringLiteral("id") },
+        { QStringLiteral("User_model"), QStringLiteral("pseudo") },
+        { QStringLiteral("User_model"), QStringLiteral("email") },
+        { QStringLiteral("session") },
+    };
+    for (const QStringList &path : required) {
+        if (!parser.containsPath(path)) {
+            fail(2, tr("Un erreur est survenue."), tr("Réessayez de vous connecter plus tard."));
+            return;
+        }
+    }
+    if (parser.valueAt({ QStringLiteral("status") }).toString() != QLatin1String("OK")) {
+        fail(0, QString(), QString());
+        return;
+    }
+
+    const QString session = parser.valueAt({ QStringLiteral("session") }).toString();
+    const QString userId = scrambleText(parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("id") }).toString());
+    const QString pseudo = parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("pseudo") }).toString();
+    const QString email = parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("email") }).toString();
+    const QString credits = parser.valueAt({ QStringLiteral("User_model"), QStringLiteral("credits") }).toString();
+
+    recordUser(userId, pseudo, email, session);
+    m_online = true;
+    startSession(userId, pseudo, session, credits);
+}
+
+void ZMVSignInService::onErrorRequest(QNetworkReply::NetworkError error, QString errorText)
+{
+    Q_UNUSED(errorText);
+    const int status = m_request ? m_request->statusCode() : 0;
+    releaseRequest();
+
+    // The service refused these credentials: never try them locally.
+    if (error == QNetworkReply::AuthenticationRequiredError || status == 401) {
+        fail(3, tr("Nous ne parvenons pas à vous identifier."), tr("Vos identifiants sont-ils corrects ?"));
+        return;
+    }
+    if (status == 503) {
+        fail(3, tr("Nous ne parvenons pas à vous identifier."), tr("Cette langue n'est pas encore disponible."));
+        return;
+    }
+    if (signInOffline())
+        return;
+    fail(4, tr("Nous ne parvenons pas à vous identifier."), tr("Votre accès internet est-il fonctionnel ?"));
+}
+
+bool ZMVSignInService::signInOffline()
+{
+    const QString identifier = m_form.identifier.toLower();
+    QString userId, login, session, credits;
+    bool found = false;
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery query = databaseQuery();
+        query.prepare(QStringLiteral("SELECT `login`, `email`, `password`, `id_zel_user`, `session`, `credits` "
+                                     "FROM `users` ORDER BY rowid"));
+        if (!execChecked(query, "finding a user known here"))
+            return false;
+        while (query.next()) {
+            if (query.value(0).toString().toLower() != identifier
+                && query.value(1).toString().toLower() != identifier)
+                continue;
+            const QString stored = unprotectSecret(query.value(2).toString());
+            if (stored.isEmpty() || stored != m_form.password)
+                continue;
+            login = query.value(0).toString();
+            userId = query.value(3).toString();
+            session = query.value(4).toString();
+            credits = query.value(5).toString();
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    startSession(userId, login, session, credits);
+    return true;
+}
+
+void ZMVSignInService::startSession(const QString &userId, const QString &login, const QString &session,
+                                    const QString &credits)
+{
+    m_signedIn = true;
+    m_loading = true;
+    // The library is read off the GUI thread; the attempt lasts until it is there.
+    ZMVPurchaseVideoManager::setUserInBackground(userId, this, [this, userId, login]() {
+        finishSignIn(userId, login);
+    });
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    manager->setSession(session);
+    manager->setPseudo(login);
+    manager->setCredits(credits);
+}
+
+void ZMVSignInService::finishSignIn(const QString &userId, const QString &login)
+{
+    m_loading = false;
+    setSignedInLogin(sanitizeFileName(login.toLower()));
+    QDir().mkdir(videoFolder());
+    if (m_form.rememberMe)
+        storeLastUserId(userId);
+    emit signedIn(m_online);
+}
+
+// ---------------------------------------------------------------- account creation replies
+
+void ZMVSignInService::onSuccessRequestCreation(QString response)
+{
+    Q_UNUSED(response);
+    releaseRequest();
+    // Only a 201 creates an account.
+    fail(0, QString(), QString());
+}
+
+void ZMVSignInService::onErrorRequestCreation(QNetworkReply::NetworkError error, QString errorText)
+{
+    Q_UNUSED(error);
+    Q_UNUSED(errorText);
+    const int status = m_request ? m_request->statusCode() : 0;
+    const QString body = m_request ? m_request->response() : QString();
+    releaseRequest();
+
+    if (status == 400) {
+        ZMVJsonParser parser;
+        parser.parse(body);
+        const QVariantList errors = parser.valueAt({ QStringLiteral("errors") }).toList();
+        if (errors.isEmpty() || errors.first().toString().isEmpty())
+            fail(2, tr("Une erreur est survenue lors de la création."), tr("Réessayez de vous connecter plus tard."));
+        else
+            fail(6, tr("Une erreur est survenue lors de la création."), errors.first().toString() + QLatin1Char('.'));
+        return;
+    }
+    if (status == 201) {
+        emit accountCreated(m_account.pseudo, m_account.password);
+        return;
+    }
+    fail(4, tr("Une erreur est survenue lors de la création."), tr("Votre accès internet est-il fonctionnel ?"));
+}
