@@ -337,7 +337,7 @@ void ZMVAuthentificationDialog::restoreIds()
     ui->editUsername->clear();
     ui->checkboxRememberMe->setChecked(false);
 
-    const ZMVRememberedSignIn remembered = m_service->remembered();
+    const ZMVRememberedForm remembered = m_service->remembered();
     if (!remembered.rememberMe)
         return;
     ui->editUsername->setText(remembered.identifier);

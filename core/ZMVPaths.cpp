@@ -16,10 +16,6 @@
 #include "ZMVLanguage.h"
 #include "ZMVUserConfiguration.h"
 
-#if __has_include("ZMVPurchaseVideoManager.h")
-#include "ZMVPurchaseVideoManager.h"
-#define ZMV_HAS_PURCHASE_MANAGER 1
-#endif
 
 // ---------------------------------------------------------------- folders
 
@@ -193,23 +189,14 @@ bool setVideoFolderOf(const QString &userId, const QString &path)
     return true;
 }
 
-static QString currentUserId()
-{
-#ifdef ZMV_HAS_PURCHASE_MANAGER
-    return ZMVPurchaseVideoManager::instance()->userId();
-#else
-    return QString();
-#endif
-}
-
 QString videoFolder()
 {
-    return videoFolderOf(currentUserId());
+    return videoFolderOf(ZMVUserConfiguration::current().userId());
 }
 
 void setVideoFolder(const QString &path)
 {
-    setVideoFolderOf(currentUserId(), path);
+    setVideoFolderOf(ZMVUserConfiguration::current().userId(), path);
 }
 
 // ---------------------------------------------------------------- file names

@@ -52,3 +52,42 @@ bool ZMVRememberedSignIn::forget()
                                       " `last_password` = '', last_id_user = ''"),
                        "forgetting the kept sign-in");
 }
+
+std::optional<ZMVRememberedSignIn::Kept> ZMVRememberedSignIn::kept()
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return std::nullopt;
+    QSqlQuery query = databaseQuery();
+    if (!execChecked(query,
+                     QStringLiteral("SELECT `remember_me`, `last_login`, `last_password` FROM `player_config` "
+                                    "WHERE rowid = 1"),
+                     "reading the kept sign-in")
+        || !query.next() || !query.value(0).toBool())
+        return std::nullopt;
+    return Kept{query.value(1).toString(), query.value(2).toString()};
+}
+
+bool ZMVRememberedSignIn::keep(const QString &login, const QVariant &protectedPassword)
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return false;
+    QSqlQuery update = databaseQuery();
+    update.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = 1, `last_login` = :login, "
+                                  "`last_password` = COALESCE(:password, `last_password`), `last_id_user` = ''"));
+    update.bindValue(QStringLiteral(":login"), login);
+    update.bindValue(QStringLiteral(":password"), protectedPassword);
+    return execChecked(update, "keeping the sign-in");
+}
+
+bool ZMVRememberedSignIn::setLastUser(const QString &userId)
+{
+    QMutexLocker locker(&databaseMutex());
+    if (!isDatabaseOpen())
+        return false;
+    QSqlQuery update = databaseQuery();
+    update.prepare(QStringLiteral("UPDATE `player_config` SET `last_id_user` = :id"));
+    update.bindValue(QStringLiteral(":id"), userId);
+    return execChecked(update, "remembering the signed-in user");
+}

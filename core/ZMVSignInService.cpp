@@ -12,9 +12,11 @@
 #include "ZMVLanguage.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
+#include "ZMVRememberedSignIn.h"
 #include "ZMVScopedTransaction.h"
 #include "ZMVScrambler.h"
 #include "ZMVSecrets.h"
+#include "ZMVUserConfiguration.h"
 
 namespace {
 const char *const clientVersion = "2.0.9.1";
@@ -27,16 +29,32 @@ ZMVProxySettings trimmedProxy(ZMVProxySettings proxy)
     return proxy;
 }
 
-// The proxy values of a configuration row, bound by name.
-void bindProxy(QSqlQuery &query, const ZMVProxySettings &proxy)
+// The form's proxy group as the configuration row keeps it, and back.
+ZMVUserConfiguration::Proxy configurationProxy(const ZMVProxySettings &proxy)
 {
-    query.bindValue(QStringLiteral(":server"), proxy.host);
-    query.bindValue(QStringLiteral(":port"), proxy.port);
-    query.bindValue(QStringLiteral(":user"), proxy.user);
-    query.bindValue(QStringLiteral(":password"), protectForStorage(proxy.password));
-    query.bindValue(QStringLiteral(":auth"), proxy.authentication ? 1 : 0);
-    query.bindValue(QStringLiteral(":need"), proxy.enabled ? 1 : 0);
-    query.bindValue(QStringLiteral(":protocol"), proxy.protocol);
+    ZMVUserConfiguration::Proxy row;
+    row.enabled = proxy.enabled;
+    row.authentication = proxy.authentication;
+    row.protocol = proxy.protocol;
+    row.server = proxy.host;
+    row.port = proxy.port;
+    row.user = proxy.user;
+    row.password = proxy.password;
+    return row;
+}
+
+ZMVProxySettings proxySettings(const ZMVUserConfiguration::Proxy &row)
+{
+    ZMVProxySettings proxy;
+    proxy.enabled = row.enabled;
+    proxy.authentication = row.authentication;
+    proxy.protocol = qBound(0, row.protocol, 1);
+    proxy.host = row.server;
+    if (row.port)
+        proxy.port = *row.port;
+    proxy.user = row.user;
+    proxy.password = row.password;
+    return proxy;
 }
 }
 
@@ -96,30 +114,37 @@ ZMVSignInMessage ZMVSignInService::takeStartNotice()
     return {};
 }
 
-ZMVRememberedSignIn ZMVSignInService::remembered() const
+ZMVRememberedForm ZMVSignInService::remembered() const
 {
-    ZMVRememberedSignIn remembered;
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT `remember_me`, `last_login`, `last_password` FROM `player_config` "
-                                 "WHERE rowid = 1"));
-    if (!execChecked(query, "reading the remembered sign-in") || !query.next() || !query.value(0).toBool())
+    ZMVRememberedForm remembered;
+    const std::optional<ZMVRememberedSignIn::Kept> kept = ZMVRememberedSignIn::kept();
+    if (!kept)
         return remembered;
     remembered.rememberMe = true;
-    remembered.identifier = query.value(1).toString();
-    remembered.password = unprotectSecret(query.value(2).toString());
+    remembered.identifier = kept->login;
+    remembered.password = unprotectSecret(kept->protectedPassword);
 
     // Logins and e-mails compare without regard to case, beyond ASCII too:
     // the comparison is made here rather than by SQLite's lower().
     const QString wanted = remembered.identifier.toLower();
-    QSqlQuery users = databaseQuery();
-    users.prepare(QStringLiteral("SELECT `login`, `email`, `id_configuration` FROM `users` ORDER BY rowid"));
-    if (!execChecked(users, "finding the remembered user"))
-        return remembered;
-    while (users.next()) {
-        if (users.value(0).toString().toLower() == wanted || users.value(1).toString().toLower() == wanted) {
-            remembered.hasProxy = readProxyConfiguration(users.value(2), remembered.proxy);
-            break;
+    QVariant configurationId;
+    {
+        QMutexLocker locker(&databaseMutex());
+        QSqlQuery users = databaseQuery();
+        users.prepare(QStringLiteral("SELECT `login`, `email`, `id_configuration` FROM `users` ORDER BY rowid"));
+        if (!execChecked(users, "finding the remembered user"))
+            return remembered;
+        while (users.next()) {
+            if (users.value(0).toString().toLower() == wanted || users.value(1).toString().toLower() == wanted) {
+                configurationId = users.value(2);
+                break;
+            }
+        }
+    }
+    if (configurationId.isValid()) {
+        if (const auto proxy = ZMVUserConfiguration::proxyOfRow(configurationId)) {
+            remembered.hasProxy = true;
+            remembered.proxy = proxySettings(*proxy);
         }
     }
     return remembered;
@@ -127,78 +152,10 @@ ZMVRememberedSignIn ZMVSignInService::remembered() const
 
 void ZMVSignInService::remember(const ZMVSignInForm &form)
 {
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("UPDATE `player_config` SET `remember_me` = :remember, `last_login` = :login, "
-                                 "`last_password` = COALESCE(:password, `last_password`), `last_id_user` = :id"));
-    if (form.rememberMe) {
-        query.bindValue(QStringLiteral(":remember"), 1);
-        query.bindValue(QStringLiteral(":login"), form.identifier);
-        query.bindValue(QStringLiteral(":password"), protectForStorage(form.password));
-    } else {
-        query.bindValue(QStringLiteral(":remember"), 0);
-        query.bindValue(QStringLiteral(":login"), QString(QLatin1String("")));
-        query.bindValue(QStringLiteral(":password"), QString(QLatin1String("")));
-    }
-    query.bindValue(QStringLiteral(":id"), QString(QLatin1String("")));
-    execChecked(query, "remembering the sign-in");
-}
-
-void ZMVSignInService::storeLastUserId(const QString &userId)
-{
-    QMutexLocker locker(&databaseMutex());
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("UPDATE `player_config` SET `last_id_user` = :id"));
-    query.bindValue(QStringLiteral(":id"), userId);
-    execChecked(query, "remembering the signed-in user");
-}
-
-QVariant ZMVSignInService::insertConfiguration(const ZMVProxySettings &proxy, const QString &videoFolder)
-{
-    QSqlQuery insert = databaseQuery();
-    insert.prepare(QStringLiteral(
-        "INSERT INTO `configurations` (`server_proxy`, `port_proxy`, `username_proxy`, `password_proxy`, "
-        "`need_authentification`, `need_proxy`, `id_protocol_proxy`, `path_videos`) "
-        "VALUES (:server, :port, :user, COALESCE(:password, ''), :auth, :need, :protocol, :path)"));
-    bindProxy(insert, proxy);
-    insert.bindValue(QStringLiteral(":path"), videoFolder);
-    if (!execChecked(insert, "adding a user's configuration"))
-        return QVariant();
-    return insert.lastInsertId();
-}
-
-bool ZMVSignInService::updateProxyConfiguration(const QVariant &configurationId, const ZMVProxySettings &proxy)
-{
-    QSqlQuery update = databaseQuery();
-    // A proxy password that cannot be protected now keeps the stored one.
-    update.prepare(QStringLiteral(
-        "UPDATE `configurations` SET `server_proxy` = :server, `port_proxy` = :port, "
-        "`username_proxy` = :user, `password_proxy` = COALESCE(:password, `password_proxy`), "
-        "`need_authentification` = :auth, `need_proxy` = :need, `id_protocol_proxy` = :protocol "
-        "WHERE rowid = :configuration"));
-    bindProxy(update, proxy);
-    update.bindValue(QStringLiteral(":configuration"), configurationId);
-    return execChecked(update, "saving a user's proxy");
-}
-
-bool ZMVSignInService::readProxyConfiguration(const QVariant &configurationId, ZMVProxySettings &proxy)
-{
-    QSqlQuery query = databaseQuery();
-    query.prepare(QStringLiteral("SELECT `need_proxy`, `need_authentification`, `id_protocol_proxy`, "
-                                 "`password_proxy`, `username_proxy`, `port_proxy`, `server_proxy` "
-                                 "FROM `configurations` WHERE rowid = :configuration"));
-    query.bindValue(QStringLiteral(":configuration"), configurationId);
-    if (!execChecked(query, "reading a user's proxy") || !query.next())
-        return false;
-    proxy.enabled = query.value(0).toBool();
-    proxy.authentication = query.value(1).toBool();
-    proxy.protocol = qBound(0, query.value(2).toInt(), 1);
-    proxy.password = unprotectSecret(query.value(3).toString());
-    proxy.user = query.value(4).toString();
-    if (!query.value(5).isNull())
-        proxy.port = query.value(5).toInt();
-    proxy.host = query.value(6).toString();
-    return true;
+    if (form.rememberMe)
+        ZMVRememberedSignIn::keep(form.identifier, protectForStorage(form.password));
+    else
+        ZMVRememberedSignIn::forget();
 }
 
 // The user's rows after an online sign-in: a known user gets the new
@@ -229,7 +186,7 @@ void ZMVSignInService::recordUser(const QString &userId, const QString &pseudo, 
         update.bindValue(QStringLiteral(":session"), session);
         update.bindValue(QStringLiteral(":id"), userId);
         if (execChecked(update, "updating the signed-in user")
-            && updateProxyConfiguration(configurationId, m_form.proxy))
+            && ZMVUserConfiguration::setProxyOfRow(configurationId, configurationProxy(m_form.proxy)))
             transaction.commit();
         return;
     }
@@ -241,7 +198,7 @@ void ZMVSignInService::recordUser(const QString &userId, const QString &pseudo, 
     QDir().mkpath(folder);
 
     ZMVScopedTransaction transaction(threadDatabase(), "adding the signed-in user");
-    const QVariant configuration = insertConfiguration(m_form.proxy, folder);
+    const QVariant configuration = ZMVUserConfiguration::createRow(configurationProxy(m_form.proxy), folder);
     if (!configuration.isValid())
         return;
     QSqlQuery user = databaseQuery();
@@ -283,18 +240,7 @@ bool ZMVSignInService::isEmailProhibited(const QString &email)
 
 void ZMVSignInService::applyProxy(const ZMVProxySettings &settings)
 {
-    if (!settings.enabled) {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    QNetworkProxy proxy(settings.protocol == 0 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
-    proxy.setHostName(settings.host);
-    proxy.setPort(quint16(settings.port));
-    if (settings.authentication) {
-        proxy.setUser(settings.user);
-        proxy.setPassword(settings.password);
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
+    QNetworkProxy::setApplicationProxy(configurationProxy(settings).networkProxy());
 }
 
 void ZMVSignInService::fail(int kind, const QString &title, const QString &description)
@@ -481,7 +427,7 @@ void ZMVSignInService::finishSignIn(const QString &userId, const QString &login)
     setSignedInLogin(sanitizeFileName(login.toLower()));
     QDir().mkdir(videoFolder());
     if (m_form.rememberMe)
-        storeLastUserId(userId);
+        ZMVRememberedSignIn::setLastUser(userId);
     emit signedIn(m_online);
 }
 

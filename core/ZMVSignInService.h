@@ -43,7 +43,7 @@ struct ZMVAccountForm
 };
 
 // What the local database remembers for the next sign-in form.
-struct ZMVRememberedSignIn
+struct ZMVRememberedForm
 {
     bool rememberMe = false;
     QString identifier;
@@ -87,7 +87,7 @@ public:
     // the remembered values were read: reading them is what finds a bad key.
     ZMVSignInMessage takeStartNotice();
 
-    ZMVRememberedSignIn remembered() const;
+    ZMVRememberedForm remembered() const;
     // Remembers the identifier and password of `form` when its remember-me is
     // set, forgets them otherwise.
     void remember(const ZMVSignInForm &form);
@@ -132,12 +132,7 @@ private:
     void finishSignIn(const QString &userId, const QString &login);
     void recordUser(const QString &userId, const QString &pseudo, const QString &email,
                     const QString &session);
-    void storeLastUserId(const QString &userId);
 
-    // The statements on the user's configuration row.
-    static QVariant insertConfiguration(const ZMVProxySettings &proxy, const QString &videoFolder);
-    static bool updateProxyConfiguration(const QVariant &configurationId, const ZMVProxySettings &proxy);
-    static bool readProxyConfiguration(const QVariant &configurationId, ZMVProxySettings &proxy);
 
     QPointer<ZMVHTTPRequest> m_request;
     ZMVSignInForm m_form;   // the running or last sign-in attempt

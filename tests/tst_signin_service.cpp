@@ -519,7 +519,7 @@ void SignInServiceTest::rememberMeAfterOnlineSignIn()
     closeDatabase();
 
     newService();
-    const ZMVRememberedSignIn remembered = m_service->remembered();
+    const ZMVRememberedForm remembered = m_service->remembered();
     QVERIFY(remembered.rememberMe);
     QCOMPARE(remembered.identifier, QString("Demo@localstore.test"));
     QCOMPARE(remembered.password, QString(LocalStoreProcess::kDemoPassword));
@@ -562,7 +562,7 @@ void SignInServiceTest::rememberedPerStoreLanguage()
     QFile::remove(databasePath());
     setSelectedLanguage(0);
     QCOMPARE(m_service->openStoreDatabase().kind, 0);
-    ZMVRememberedSignIn remembered = m_service->remembered();
+    ZMVRememberedForm remembered = m_service->remembered();
     QVERIFY(remembered.rememberMe);
     QCOMPARE(remembered.identifier, QString("Demo"));
     QCOMPARE(remembered.password, password);
