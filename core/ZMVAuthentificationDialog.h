@@ -97,8 +97,7 @@ private:
     int m_errorKind = 0;
     bool m_online = false;
     QPointer<ZMVHTTPRequest> m_request;
-    int m_pressX = 0;
-    int m_pressY = 0;
+    QPoint m_pressPosition;
     bool m_dragging = false;
     QTimer *m_fadeTimer = nullptr;
     bool m_fadeIn = false;
