@@ -482,7 +482,8 @@ void ZMVMainWindow::updateMenu(QString key)
     if (key == QLatin1String("softwares") || key.contains(QLatin1String(kDetailPrefix))
         || key == QLatin1String("player"))
         button = ui->buttonVideos;
-    else if (key == QLatin1String("accueil") || key == QLatin1String("search"))
+    // The search page has no entry of its own: nothing is highlighted then.
+    else if (key == QLatin1String("accueil"))
         button = ui->buttonAccueil;
     else if (key == QLatin1String("downloads"))
         button = ui->buttonTelecharger;
