@@ -742,7 +742,7 @@ void ZMVMainWindow::showErrorImport()
 
 QString ZMVMainWindow::secondsToDate(uint seconds)
 {
-    return ZMVPlayerTaskBar::secondsToDate(seconds);
+    return ZMVPagePlayer::timeText(seconds);
 }
 
 // ---------------------------------------------------------------- fades

@@ -211,7 +211,7 @@ void ZMVPlayerTaskBar::addSignet(const QString &text, const QTime &time, ZMVPage
     const qint64 position = qint64(time.hour()) * 3600000 + qint64(time.minute()) * 60000
                             + qint64(time.second()) * 1000;
     marker->setPosition(position);
-    marker->setName(QStringLiteral("<b>") + secondsToDate(uint(position / 1000)) + QStringLiteral(" </b> ")
+    marker->setName(QStringLiteral("<b>") + ZMVPagePlayer::timeText(uint(position / 1000)) + QStringLiteral(" </b> ")
                     + text);
     marker->updatePosition();
     marker->show();
@@ -227,14 +227,4 @@ void ZMVPlayerTaskBar::reloadSignets(ZMVPagePlayer *player)
         // The markers of the previous video must not seek a video that cannot play.
         m_signets->clear();
     }
-}
-
-QString ZMVPlayerTaskBar::secondsToDate(uint seconds)
-{
-    const uint hours = seconds / 3600;
-    const uint minutes = (seconds % 3600) / 60;
-    const uint secs = seconds % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(minutes).arg(secs, 2, 10, QLatin1Char('0'));
 }

@@ -53,9 +53,6 @@ public:
     // The markers of the player page's current video (none when it cannot play).
     void reloadSignets(ZMVPagePlayer *player);
 
-    // "m:ss", or "h:mm:ss" from one hour on.
-    static QString secondsToDate(uint seconds);
-
 private:
     Ui::ZMVMainWindow *ui;
     QWidget *m_window;
