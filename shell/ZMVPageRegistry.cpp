@@ -117,8 +117,11 @@ QVector<ZMVPageRegistry::Level> ZMVPageRegistry::breadcrumb() const
     return m_breadcrumb;
 }
 
-void ZMVPageRegistry::changePage(const QString &key, bool saveToHistory)
+void ZMVPageRegistry::changePage(const QString &requestedKey, bool saveToHistory)
 {
+    // A copy: the key may live in the breadcrumb or the history, which the
+    // change rewrites.
+    const QString key = requestedKey;
     if (key == m_currentKey)
         return;
     if (!insertPage(key))

@@ -64,7 +64,7 @@ public:
 public slots:
     // Shows the page of a key (creating it first); a key that is already
     // shown, or that no factory knows, changes nothing at all.
-    void changePage(const QString &key, bool saveToHistory);
+    void changePage(const QString &requestedKey, bool saveToHistory);
     void previous();
     void next();
     // Rebuilds the breadcrumb for a key: the page and at most two ancestors.

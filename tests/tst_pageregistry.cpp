@@ -267,7 +267,11 @@ private slots:
     void breadcrumbLevelOpensItsPage()
     {
         registry->changePage(QStringLiteral("grandchild"), false);
+        // The key read from the breadcrumb outlives the breadcrumb it came from.
+        QStringList shown;
+        connect(registry, &ZMVPageRegistry::pageShown, this, [&](const QString &key) { shown << key; });
         registry->changeLocation(1);
+        QCOMPARE(shown, QStringList{"child"});
         QCOMPARE(registry->currentKey(), QString("child"));
         QCOMPARE(registry->history(), (QVector<QString>{"a", "child"}));
         // A level past the breadcrumb does nothing.
