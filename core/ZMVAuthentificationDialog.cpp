@@ -16,6 +16,7 @@
 #include "ZMVLoadingFrame.h"
 #include "ZMVPaths.h"
 #include "ZMVSignInService.h"
+#include "ZMVWindowFader.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -64,7 +65,6 @@ ZMVAuthentificationDialog::ZMVAuthentificationDialog(QWidget *parent, Qt::Window
     ui->buttonAuthenticate->setFocus();
 
     m_fadeTimer = new QTimer(this);
-    m_fadeTimer->setInterval(10);
     m_opacity = 0.0;
     setWindowOpacity(0.0);
 
@@ -496,33 +496,17 @@ void ZMVAuthentificationDialog::onConditionsClicked()
 
 void ZMVAuthentificationDialog::fade(bool in)
 {
-    m_fadeIn = in;
     if (in)
         m_fadedOut = false;
-    m_fadeTimer->start();
+    ZMVWindowFader::start(m_fadeTimer, m_fadeIn, in);
 }
 
 void ZMVAuthentificationDialog::onTimerUpdate()
 {
-    if (m_fadeIn) {
-        m_opacity += 0.05;
-        if (m_opacity >= 1.0) {
-            m_opacity = 1.0;
-            m_fadeTimer->stop();
-        }
-        setWindowOpacity(m_opacity);
-        return;
-    }
-    m_opacity -= 0.05;
-    if (m_opacity <= 0.0) {
-        m_opacity = 0.0;
-        m_fadeTimer->stop();
-        setWindowOpacity(m_opacity);
+    if (ZMVWindowFader::tick(this, m_fadeTimer, m_opacity, m_fadeIn) == ZMVWindowFader::FadedOut) {
         m_fadedOut = true;
         close();
-        return;
     }
-    setWindowOpacity(m_opacity);
 }
 
 void ZMVAuthentificationDialog::onClose()
@@ -561,20 +545,14 @@ bool ZMVAuthentificationDialog::eventFilter(QObject *watched, QEvent *event)
 void ZMVAuthentificationDialog::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (ui->content->geometry().contains(at)) {
-        m_pressX = at.x();
-        m_pressY = at.y();
-        m_dragging = true;
-    }
+    if (ui->content->geometry().contains(at))
+        ZMVWindowFader::grab(at, m_pressPosition, m_dragging);
     QDialog::mousePressEvent(event);
 }
 
 void ZMVAuthentificationDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging) {
-        const QPoint global = event->globalPosition().toPoint();
-        move(global.x() - m_pressX, global.y() - m_pressY);
-    }
+    ZMVWindowFader::follow(this, event, m_pressPosition, m_dragging);
     QDialog::mouseMoveEvent(event);
 }
 

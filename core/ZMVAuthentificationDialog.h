@@ -95,8 +95,7 @@ private:
     Ui::ZMVAuthentificationDialog *ui;
     ZMVSignInService *m_service = nullptr;
     int m_errorKind = 0;
-    int m_pressX = 0;
-    int m_pressY = 0;
+    QPoint m_pressPosition;
     bool m_dragging = false;
     QTimer *m_fadeTimer = nullptr;
     bool m_fadeIn = false;

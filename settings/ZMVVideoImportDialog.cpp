@@ -21,6 +21,7 @@
 #include "ZMVScrambler.h"
 #include "ZMVStoredLibrary.h"
 #include "ZMVUserConfiguration.h"
+#include "ZMVWindowFader.h"
 
 ZMVVideoImportDialog::ZMVVideoImportDialog(QWidget *parent, Qt::WindowFlags f)
     : QDialog(parent, f)
@@ -40,7 +41,6 @@ ZMVVideoImportDialog::ZMVVideoImportDialog(QWidget *parent, Qt::WindowFlags f)
     ui->content->setGraphicsEffect(shadow);
 
     m_fadeTimer = new QTimer(this);
-    m_fadeTimer->setInterval(10);
     connect(m_fadeTimer, &QTimer::timeout, this, &ZMVVideoImportDialog::onTimerUpdate);
 
     ui->editEmplacement->setText(videoFolder());
@@ -114,32 +114,21 @@ void ZMVVideoImportDialog::handleData(QSqlDatabase &db)
 
 void ZMVVideoImportDialog::fade(bool in)
 {
-    m_fadeIn = in;
-    m_fadeTimer->start();
+    ZMVWindowFader::start(m_fadeTimer, m_fadeIn, in);
 }
 
 void ZMVVideoImportDialog::onTimerUpdate()
 {
-    if (m_fadeIn) {
-        m_opacity += 0.05;
-        if (m_opacity >= 1.0) {
-            m_opacity = 1.0;
-            setWindowOpacity(m_opacity);
-            m_fadeTimer->stop();
-            calcNeeded();
-            return;
-        }
-    } else {
-        m_opacity -= 0.05;
-        if (m_opacity <= 0.0) {
-            m_opacity = 0.0;
-            setWindowOpacity(m_opacity);
-            m_fadeTimer->stop();
-            close();
-            return;
-        }
+    switch (ZMVWindowFader::tick(this, m_fadeTimer, m_opacity, m_fadeIn)) {
+    case ZMVWindowFader::FadedIn:
+        calcNeeded();
+        break;
+    case ZMVWindowFader::FadedOut:
+        close();
+        break;
+    case ZMVWindowFader::Fading:
+        break;
     }
-    setWindowOpacity(m_opacity);
 }
 
 void ZMVVideoImportDialog::calcNeeded()
@@ -324,17 +313,14 @@ void ZMVVideoImportDialog::writeInBdd()
 void ZMVVideoImportDialog::mousePressEvent(QMouseEvent *event)
 {
     const QPoint position = event->position().toPoint();
-    if (ui->content->geometry().contains(position)) {
-        m_dragging = true;
-        m_pressPosition = position;
-    }
+    if (ui->content->geometry().contains(position))
+        ZMVWindowFader::grab(position, m_pressPosition, m_dragging);
     QDialog::mousePressEvent(event);
 }
 
 void ZMVVideoImportDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(event->globalPosition().toPoint() - m_pressPosition);
+    ZMVWindowFader::follow(this, event, m_pressPosition, m_dragging);
     QDialog::mouseMoveEvent(event);
 }
 

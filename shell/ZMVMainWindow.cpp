@@ -9,16 +9,15 @@
 #include "ZMVConnectionStateManager.h"
 #include "ZMVDialog.h"
 #include "ZMVHTTPRequest.h"
-#include "ZMVInfobulle.h"
 #include "ZMVLanguage.h"
 #include "ZMVNotificationManager.h"
+#include "ZMVPageRegistry.h"
 #include "ZMVPaths.h"
+#include "ZMVPlayerTaskBar.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVSignetManager.h"
-#include "ZMVSignetWidget.h"
 #include "ZMVVideoPlayer.h"
-#include "ZMVVideoSeeker.h"
-#include "ZMVVideoVolumeSlider.h"
+#include "ZMVWindowFader.h"
 
 #include "ZMVPageConfiguration.h"
 #include "ZMVPageContact.h"
@@ -44,7 +43,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSizeGrip>
-#include <QSpacerItem>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
@@ -58,18 +56,15 @@ const char *const kMenuHighlightStyle =
     "QPushButton{color:#0871a0;border: 0;height:21px;text-align:left;padding-left:12px;"
     "margin-bottom:3px;background-color:#191a22;}QPushButton:hover{color:#0871a0;} "
     "QPushButton:!enabled{color:#40424a;}";
-const char *const kLevelStyle = "QPushButton{border:0; color:#51535c;} QPushButton:hover{color:#e2007a}";
-const char *const kLastLevelStyle = "border:0; color:white;";
 const char *const kDetailPrefix = "detail_software_";
 
-// Fades move by 0.05 per tick; the tolerance keeps twenty ticks exact.
-const double kOpacityStep = 0.05;
-const double kOpacityEpsilon = 1e-9;
+const QString kPlayer = QStringLiteral("player");
 
+// The factory of a page that needs nothing but its parent.
 template <typename Page>
-QWidget *newPage(QWidget *parent)
+ZMVPageRegistry::Factory simplePage(QWidget *parent)
 {
-    return new Page(parent, Qt::WindowFlags());
+    return [parent](const QString &) -> QWidget * { return new Page(parent, Qt::WindowFlags()); };
 }
 
 } // namespace
@@ -123,12 +118,16 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     setWindowTitle(QStringLiteral("PlayerMivo"));
     m_minimumSize = minimumSize();
 
-    m_infobulle = new ZMVInfobulle(QString(), this);
-    m_volumeSlider = new ZMVVideoVolumeSlider(this);
-    m_seeker = new ZMVVideoSeeker(this);
-    ui->layoutPosition->insertWidget(1, m_seeker);
-    ui->layoutVolume->insertWidget(1, m_volumeSlider);
-    m_signets = new ZMVSignetManager;
+    m_taskBar = new ZMVPlayerTaskBar(ui, this);
+    m_registry = new ZMVPageRegistry(this, ui->stackedWidget, this);
+    m_registry->setHistoryButtons(ui->buttonLeft, ui->buttonRight);
+    m_registry->setBreadcrumbWidgets(ui->buttonLevel1, ui->buttonLevel2, ui->buttonLevel3, ui->labelSepa1,
+                                     ui->labelSepa2);
+    // A software's page is titled with its name as the store wrote it.
+    m_registry->setLiteralTitlePrefix(QLatin1String(kDetailPrefix));
+    registerPages();
+    connect(m_registry, &ZMVPageRegistry::aboutToShow, this, &ZMVMainWindow::beforePageChange);
+    connect(m_registry, &ZMVPageRegistry::pageShown, this, &ZMVMainWindow::afterPageChange);
 
     m_opacityTimer = new QTimer(this);
     setWindowOpacity(0.0);
@@ -156,13 +155,7 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     updateUserInfos();
 
     ui->editSearch->installEventFilter(this);
-    for (QWidget *button : {static_cast<QWidget *>(ui->buttonSignet), static_cast<QWidget *>(ui->buttonLink),
-                            static_cast<QWidget *>(ui->buttonComment), static_cast<QWidget *>(ui->volumeLess),
-                            static_cast<QWidget *>(ui->buttonNormal),
-                            static_cast<QWidget *>(ui->buttonApprentissage),
-                            static_cast<QWidget *>(ui->buttonFullscreen), static_cast<QWidget *>(ui->buttonPlay),
-                            static_cast<QWidget *>(ui->buttonPause), static_cast<QWidget *>(ui->buttonNext),
-                            static_cast<QWidget *>(ui->buttonPrevious)})
+    for (QWidget *button : m_taskBar->watchedButtons())
         button->installEventFilter(this);
 
     // Fit the desktop, then centre.
@@ -217,9 +210,8 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     ZMVNotificationManager::instance()->loadMask();
 
     changePage(QStringLiteral("accueil"), false);
-    m_history = {QStringLiteral("accueil")};
-    m_historyIndex = 0;
-    insertPageInMap(QStringLiteral("player"));
+    m_registry->startHistory(QStringLiteral("accueil"));
+    insertPageInMap(kPlayer);
     insertPageInMap(QStringLiteral("downloads"));
 
     hideControls(true);
@@ -236,8 +228,8 @@ ZMVMainWindow::~ZMVMainWindow()
     m_probe = nullptr;
     clearSignedInLogin();
     ZMVHTTPRequest::clearCredentials();
-    delete m_signets;
-    m_signets = nullptr;
+    delete m_taskBar;
+    m_taskBar = nullptr;
     delete ui;
     if (s_instance == this)
         s_instance = nullptr;
@@ -247,33 +239,32 @@ ZMVMainWindow::~ZMVMainWindow()
 
 ZMVMainWindow::PageMap &ZMVMainWindow::pages()
 {
-    return m_pages;
+    return m_registry->pages();
 }
 
 QWidget *ZMVMainWindow::currentPage() const
 {
-    const auto it = m_pages.constFind(m_currentKey);
-    return it == m_pages.constEnd() ? nullptr : it->first;
+    return m_registry->currentPage();
 }
 
 QString ZMVMainWindow::currentKey() const
 {
-    return m_currentKey;
+    return m_registry->currentKey();
 }
 
 QVector<QString> ZMVMainWindow::history() const
 {
-    return m_history;
+    return m_registry->history();
 }
 
 int ZMVMainWindow::historyIndex() const
 {
-    return m_historyIndex;
+    return m_registry->historyIndex();
 }
 
 QVector<QPair<QString, QString>> ZMVMainWindow::breadcrumb() const
 {
-    return m_arianne;
+    return m_registry->breadcrumb();
 }
 
 bool ZMVMainWindow::isSignedOut() const
@@ -308,7 +299,7 @@ int ZMVMainWindow::viewMode() const
 
 void ZMVMainWindow::hideInfobulle()
 {
-    m_infobulle->hide();
+    m_taskBar->hideBubble();
 }
 
 bool ZMVMainWindow::maximizedFlag() const
@@ -323,17 +314,22 @@ double ZMVMainWindow::fadeOpacity() const
 
 ZMVVideoSeeker *ZMVMainWindow::seeker() const
 {
-    return m_seeker;
+    return m_taskBar->seeker();
 }
 
 ZMVVideoVolumeSlider *ZMVMainWindow::volumeSlider() const
 {
-    return m_volumeSlider;
+    return m_taskBar->volumeSlider();
 }
 
 ZMVSignetManager *ZMVMainWindow::signetManager() const
 {
-    return m_signets;
+    return m_taskBar->signetManager();
+}
+
+ZMVPagePlayer *ZMVMainWindow::playerPage() const
+{
+    return qobject_cast<ZMVPagePlayer *>(m_registry->page(kPlayer));
 }
 
 void ZMVMainWindow::refreshCurrentPage()
@@ -344,104 +340,72 @@ void ZMVMainWindow::refreshCurrentPage()
 
 // ---------------------------------------------------------------- navigation
 
-void ZMVMainWindow::insertPageInMap(QString key)
+void ZMVMainWindow::registerPages()
 {
-    if (m_pages.contains(key))
-        return;
-
-    QWidget *page = nullptr;
-    if (key == QLatin1String("accueil")) {
-        page = newPage<ZMVPageHome>(this);
-    } else if (key == QLatin1String("softwares")) {
-        page = newPage<ZMVPageSoftwares>(this);
-    } else if (key.contains(QLatin1String(kDetailPrefix))) {
-        insertPageInMap(QStringLiteral("softwares"));
+    // Tried in this order; a key that matches none makes no page.
+    m_registry->addPage(QStringLiteral("accueil"), simplePage<ZMVPageHome>(this));
+    m_registry->addPage(QStringLiteral("softwares"), simplePage<ZMVPageSoftwares>(this));
+    m_registry->addPagesContaining(QLatin1String(kDetailPrefix), [this](const QString &key) -> QWidget * {
+        m_registry->insertPage(QStringLiteral("softwares"));
         auto *detail = new ZMVPageDetailSoftware(this, Qt::WindowFlags());
-        detail->setParentPage(m_pages.value(QStringLiteral("softwares")).first);
+        detail->setParentPage(m_registry->page(QStringLiteral("softwares")));
         QString id = key;
         id.remove(QLatin1String(kDetailPrefix));
         bool ok = false;
         const uint softwareId = id.toUInt(&ok, 10);
         detail->setSoftware(ok ? softwareId : 0);
-        page = detail;
-    } else if (key == QLatin1String("player")) {
-        page = newPage<ZMVPagePlayer>(this);
-        auto *player = static_cast<ZMVPagePlayer *>(page);
-        // The task-bar controls belong to the player page from now on.
-        player->setPlayButton(ui->buttonPlay);
-        player->setPauseButton(ui->buttonPause);
-        player->setPreviousButton(ui->buttonPrevious);
-        player->setNextButton(ui->buttonNext);
-        player->setMuteButton(ui->volumeLess);
-        player->setVolumeSlider(m_volumeSlider);
-        player->setSeeker(m_seeker);
-        player->setTotalTimeLabel(ui->labelPositionEnd);
-        player->setCurrentTimeLabel(ui->labelPositionStart);
-        player->setLinkButton(ui->buttonLink);
-        player->setCommentButton(ui->buttonComment);
-        player->setSignetButton(ui->buttonSignet);
-        player->videoPlayer()->setSeeker(m_seeker);
-        player->videoPlayer()->setVolumeSlider(m_volumeSlider);
-        player->loadVolume();
+        return detail;
+    });
+    m_registry->addPage(kPlayer, [this](const QString &) -> QWidget * {
+        auto *player = new ZMVPagePlayer(this, Qt::WindowFlags());
+        m_taskBar->handOver(player);
         connect(player, &ZMVPagePlayer::needToUpdateArianne, this, &ZMVMainWindow::needToUpdateAriannePlayer);
         connect(player, &ZMVPagePlayer::needToReloadSignets, this, &ZMVMainWindow::reloadSignets);
         connect(player, &ZMVPagePlayer::onDoubleClick, this, &ZMVMainWindow::onDoubleClickPlayer);
-    } else if (key == QLatin1String("downloads")) {
-        page = newPage<ZMVPageDownloads>(this);
-    } else if (key == QLatin1String("help")) {
-        page = newPage<ZMVPageHelp>(this);
-    } else if (key == QLatin1String("search")) {
-        page = newPage<ZMVPageSearch>(this);
-    } else if (key == QLatin1String("support")) {
-        insertPageInMap(QStringLiteral("help"));
+        return player;
+    });
+    m_registry->addPage(QStringLiteral("downloads"), simplePage<ZMVPageDownloads>(this));
+    m_registry->addPage(QStringLiteral("help"), simplePage<ZMVPageHelp>(this));
+    m_registry->addPage(QStringLiteral("search"), simplePage<ZMVPageSearch>(this));
+    m_registry->addPage(QStringLiteral("support"), [this](const QString &) -> QWidget * {
+        m_registry->insertPage(QStringLiteral("help"));
         auto *contact = new ZMVPageContact(this, Qt::WindowFlags());
-        contact->setParentPage(m_pages.value(QStringLiteral("help")).first);
-        page = contact;
-    } else if (key == QLatin1String("config")) {
-        page = newPage<ZMVPageConfiguration>(this);
-    } else if (key == QLatin1String("promo")) {
-        page = newPage<ZMVPagePromo>(this);
-    } else if (key == QLatin1String("news")) {
-        page = newPage<ZMVPageNews>(this);
-    } else if (key == QLatin1String("favoris")) {
-        page = newPage<ZMVPageFavoris>(this);
-    } else if (key == QLatin1String("top")) {
-        page = newPage<ZMVPageTopMonth>(this);
-    }
-    if (!page)
-        return;
+        contact->setParentPage(m_registry->page(QStringLiteral("help")));
+        return contact;
+    });
+    m_registry->addPage(QStringLiteral("config"), simplePage<ZMVPageConfiguration>(this));
+    m_registry->addPage(QStringLiteral("promo"), simplePage<ZMVPagePromo>(this));
+    m_registry->addPage(QStringLiteral("news"), simplePage<ZMVPageNews>(this));
+    m_registry->addPage(QStringLiteral("favoris"), simplePage<ZMVPageFavoris>(this));
+    m_registry->addPage(QStringLiteral("top"), simplePage<ZMVPageTopMonth>(this));
+}
 
-    const int index = ui->stackedWidget->addWidget(page);
-    m_pages.insert(key, qMakePair(page, index));
-    connect(page, SIGNAL(onChangePage(QString,bool)), this, SLOT(changePage(QString,bool)));
+void ZMVMainWindow::insertPageInMap(QString key)
+{
+    m_registry->insertPage(key);
 }
 
 bool ZMVMainWindow::playerIsPlaying() const
 {
-    const auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first);
+    const ZMVPagePlayer *player = playerPage();
     return player && player->videoState() == 0;
 }
 
 void ZMVMainWindow::changePage(const QString &key, bool saveToHistory)
 {
-    if (key == m_currentKey)
-        return;
-    insertPageInMap(key);
-    const auto found = m_pages.constFind(key);
-    if (found == m_pages.constEnd())
-        return;
-    QWidget *page = found->first;
-    const int index = found->second;
+    m_registry->changePage(key, saveToHistory);
+}
 
-    if (m_currentKey == QLatin1String("player") && playerIsPlaying()) {
-        if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(m_currentKey).first))
-            player->onPlayClicked();
-    }
+void ZMVMainWindow::beforePageChange(const QString &key, QWidget *page)
+{
+    // Leaving the player pauses a video that plays.
+    if (m_registry->currentKey() == kPlayer && playerIsPlaying())
+        playerPage()->onPlayClicked();
 
-    const bool isPlayer = key == QLatin1String("player");
+    const bool isPlayer = key == kPlayer;
     hideControls(!isPlayer);
 
-    QMap<QString, QVariant> &parameters = pageParameters();
+    const QMap<QString, QVariant> &parameters = pageParameters();
     if (isPlayer && parameters.contains(QStringLiteral("idSoftware"))
         && parameters.contains(QStringLiteral("parentArianne"))
         && parameters.contains(QStringLiteral("selectedIdVideo"))) {
@@ -452,22 +416,12 @@ void ZMVMainWindow::changePage(const QString &key, bool saveToHistory)
     }
 
     updateMenu(key);
-    if (IZMVPage *iface = dynamic_cast<IZMVPage *>(page))
-        iface->refresh();
-    ui->stackedWidget->setCurrentIndex(index);
-    m_currentKey = key;
+}
 
-    if (saveToHistory) {
-        if (m_history.isEmpty() || m_history.last() != key)
-            m_history.append(key);
-        m_historyIndex = m_history.size() - 1;
-        ui->buttonLeft->setEnabled(true);
-        ui->buttonRight->setEnabled(false);
-    }
-
-    updateLocation(key);
-
-    if (!isPlayer) {
+void ZMVMainWindow::afterPageChange(const QString &key)
+{
+    // The header lines give way to the video on the player page.
+    if (key != kPlayer) {
         ui->widgetInfos->setStyleSheet(QStringLiteral(
             "QWidget#widgetInfos{background-color:transparent;border-bottom: 1px solid #1d1d20;}"));
         ui->widgetArianne->setStyleSheet(QStringLiteral(
@@ -478,91 +432,34 @@ void ZMVMainWindow::changePage(const QString &key, bool saveToHistory)
         ui->widgetArianne->setStyleSheet(QStringLiteral(
             "QWidget#widgetArianne{background-color:transparent;border-bottom: 1px solid transparent;}"));
     }
-
-    parameters.clear();
+    pageParameters().clear();
 }
 
 void ZMVMainWindow::onClickPreviousHistory()
 {
-    if (m_historyIndex <= 0)
-        return;
-    --m_historyIndex;
-    if (m_historyIndex == 0)
-        ui->buttonLeft->setEnabled(false);
-    ui->buttonRight->setEnabled(true);
-    changePage(m_history.at(m_historyIndex), false);
+    m_registry->previous();
 }
 
 void ZMVMainWindow::onClickNextHistory()
 {
-    if (m_historyIndex >= m_history.size() - 1)
-        return;
-    ++m_historyIndex;
-    if (m_historyIndex == m_history.size() - 1)
-        ui->buttonRight->setEnabled(false);
-    ui->buttonLeft->setEnabled(true);
-    changePage(m_history.at(m_historyIndex), false);
+    m_registry->next();
 }
 
 void ZMVMainWindow::updateLocation(QString key)
 {
-    QPushButton *levels[3] = {ui->buttonLevel1, ui->buttonLevel2, ui->buttonLevel3};
-    for (int i = 2; i >= 0; --i) {
-        levels[i]->setEnabled(false);
-        levels[i]->setStyleSheet(QLatin1String(kLevelStyle));
-        levels[i]->setText(QString());
-    }
-    ui->labelSepa1->hide();
-    ui->labelSepa2->hide();
-
-    // Walk up from the page; a parent that is no page ends the walk.
-    QVector<QPair<QString, QString>> list;
-    QWidget *widget = m_pages.value(key).first;
-    while (widget && widget != this && list.size() < 3) {
-        IZMVPage *page = dynamic_cast<IZMVPage *>(widget);
-        if (!page)
-            break;
-        list.prepend(qMakePair(page->key(), page->title()));
-        widget = page->parentPage();
-    }
-
-    for (int i = 0; i < 3 && i < list.size(); ++i) {
-        // A software's page is titled with its name as the store wrote it:
-        // its "&" is shown, never taken for a mnemonic.
-        QString title = list.at(i).second;
-        if (list.at(i).first.startsWith(QLatin1String(kDetailPrefix)))
-            title.replace(QLatin1Char('&'), QLatin1String("&&"));
-        levels[i]->setText(title);
-        if (i == list.size() - 1) {
-            levels[i]->setStyleSheet(QLatin1String(kLastLevelStyle));
-            levels[i]->setEnabled(false);
-        } else {
-            levels[i]->setEnabled(true);
-        }
-    }
-    ui->labelSepa1->setVisible(list.size() > 1);
-    ui->labelSepa2->setVisible(list.size() > 2);
-    m_arianne = list;
+    m_registry->updateLocation(key);
 }
 
 void ZMVMainWindow::needToUpdateAriannePlayer()
 {
-    updateLocation(QStringLiteral("player"));
+    m_registry->updateLocation(kPlayer);
 }
 
 void ZMVMainWindow::onClickChangeLocation()
 {
-    const QString name = sender() ? sender()->objectName() : QString();
-    int level = -1;
-    if (name == QLatin1String("buttonLevel1"))
-        level = 0;
-    else if (name == QLatin1String("buttonLevel2"))
-        level = 1;
-    else if (name == QLatin1String("buttonLevel3"))
-        level = 2;
-    if (level < 0 || level >= m_arianne.size())
-        return;
-    changePage(m_arianne.at(level).first, true);
+    static const QStringList levels = {QStringLiteral("buttonLevel1"), QStringLiteral("buttonLevel2"),
+                                       QStringLiteral("buttonLevel3")};
+    m_registry->changeLocation(sender() ? levels.indexOf(sender()->objectName()) : -1);
 }
 
 QList<QWidget *> ZMVMainWindow::menuButtons() const
@@ -585,7 +482,8 @@ void ZMVMainWindow::updateMenu(QString key)
     if (key == QLatin1String("softwares") || key.contains(QLatin1String(kDetailPrefix))
         || key == QLatin1String("player"))
         button = ui->buttonVideos;
-    else if (key == QLatin1String("accueil") || key == QLatin1String("search"))
+    // The search page has no entry of its own: nothing is highlighted then.
+    else if (key == QLatin1String("accueil"))
         button = ui->buttonAccueil;
     else if (key == QLatin1String("downloads"))
         button = ui->buttonTelecharger;
@@ -653,7 +551,7 @@ void ZMVMainWindow::onSearchPressed()
     ui->editSearch->clear();
     ui->editSearch->clearFocus();
     changePage(QStringLiteral("search"), true);
-    if (auto *search = qobject_cast<ZMVPageSearch *>(m_pages.value(QStringLiteral("search")).first))
+    if (auto *search = qobject_cast<ZMVPageSearch *>(m_registry->page(QStringLiteral("search"))))
         search->newSearch(text);
 }
 
@@ -704,7 +602,7 @@ void ZMVMainWindow::onDatabaseUpdated()
     if (m_closing)
         return;
     refreshCurrentPage();
-    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_pages.value(QStringLiteral("downloads")).first))
+    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_registry->page(QStringLiteral("downloads"))))
         downloads->updateBalloon();
     updateUserInfos();
     m_databaseUpdated = true;
@@ -745,11 +643,11 @@ void ZMVMainWindow::onClose()
         return;
     m_closing = true;
 
-    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_pages.value(QStringLiteral("downloads")).first))
+    if (auto *downloads = qobject_cast<ZMVPageDownloads *>(m_registry->page(QStringLiteral("downloads"))))
         downloads->stopAll();
-    if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_pages.value(QStringLiteral("config")).first))
+    if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_registry->page(QStringLiteral("config"))))
         config->cancelUpdateDownload();
-    if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first))
+    if (auto *player = qobject_cast<ZMVPagePlayer *>(m_registry->page(kPlayer)))
         player->saveVolume();
     if (m_probe) {
         disconnect(m_probe, nullptr, this, nullptr);
@@ -844,45 +742,29 @@ void ZMVMainWindow::showErrorImport()
 
 QString ZMVMainWindow::secondsToDate(uint seconds)
 {
-    const uint hours = seconds / 3600;
-    const uint minutes = (seconds % 3600) / 60;
-    const uint secs = seconds % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(minutes).arg(secs, 2, 10, QLatin1Char('0'));
+    return ZMVPagePlayer::timeText(seconds);
 }
 
 // ---------------------------------------------------------------- fades
 
 void ZMVMainWindow::fade(bool in)
 {
-    m_fadeIn = in;
-    m_opacityTimer->start(10);
+    ZMVWindowFader::start(m_opacityTimer, m_fadeIn, in);
 }
 
 void ZMVMainWindow::onTimerUpdateOpacity()
 {
-    if (m_fadeIn) {
-        m_opacity += kOpacityStep;
-        if (m_opacity >= 1.0 - kOpacityEpsilon) {
-            m_opacity = 1.0;
-            setWindowOpacity(m_opacity);
-            m_opacityTimer->stop();
-            endOfFadeIn();
-            return;
-        }
-    } else {
-        m_opacity -= kOpacityStep;
-        if (m_opacity <= kOpacityEpsilon) {
-            m_opacity = 0.0;
-            setWindowOpacity(m_opacity);
-            m_opacityTimer->stop();
-            m_fadedOut = true;
-            close();
-            return;
-        }
+    switch (ZMVWindowFader::tick(this, m_opacityTimer, m_opacity, m_fadeIn)) {
+    case ZMVWindowFader::FadedIn:
+        endOfFadeIn();
+        break;
+    case ZMVWindowFader::FadedOut:
+        m_fadedOut = true;
+        close();
+        break;
+    case ZMVWindowFader::Fading:
+        break;
     }
-    setWindowOpacity(m_opacity);
 }
 
 void ZMVMainWindow::endOfFadeIn()
@@ -891,7 +773,7 @@ void ZMVMainWindow::endOfFadeIn()
         return;
     m_fadeInEnded = true;
     insertPageInMap(QStringLiteral("config"));
-    if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_pages.value(QStringLiteral("config")).first))
+    if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_registry->page(QStringLiteral("config"))))
         config->checkForUpdateOnOpening();
 }
 
@@ -929,19 +811,15 @@ void ZMVMainWindow::mousePressEvent(QMouseEvent *event)
     if (m_maximized)
         return;
     const QPoint pos = event->position().toPoint();
-    const bool onPlayer = m_viewMode == Apprentissage
-                          && isUnderPointer(m_pages.value(QStringLiteral("player")).first, pos);
-    if (isUnderPointer(ui->widgetBar, pos) || onPlayer || isUnderPointer(ui->widgetTaskBar, pos)) {
-        m_dragOffset = pos;
-        m_dragging = true;
-    }
+    const bool onPlayer = m_viewMode == Apprentissage && isUnderPointer(playerPage(), pos);
+    if (isUnderPointer(ui->widgetBar, pos) || onPlayer || isUnderPointer(ui->widgetTaskBar, pos))
+        ZMVWindowFader::grab(pos, m_dragOffset, m_dragging);
 }
 
 void ZMVMainWindow::mouseMoveEvent(QMouseEvent *event)
 {
     QDialog::mouseMoveEvent(event);
-    if (!m_maximized && m_dragging)
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    ZMVWindowFader::follow(this, event, m_dragOffset, m_dragging && !m_maximized);
 }
 
 void ZMVMainWindow::mouseReleaseEvent(QMouseEvent *event)
@@ -1010,16 +888,16 @@ void ZMVMainWindow::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QDialog::resizeEvent(event);
-    if (m_signets)
-        m_signets->updatePositions();
-    if (width() < 750) {
-        hidePlayerButtons(true);
-        if (m_signets)
-            m_signets->setAllHidden(true);
-    } else if (m_currentKey == QLatin1String("player")) {
-        hidePlayerButtons(false);
-        if (m_signets)
-            m_signets->setAllHidden(false);
+    // The task bar and the pages are made after the form's first resize.
+    if (m_taskBar && m_registry) {
+        m_taskBar->signetManager()->updatePositions();
+        if (width() < 750) {
+            hidePlayerButtons(true);
+            m_taskBar->signetManager()->setAllHidden(true);
+        } else if (m_registry->currentKey() == kPlayer) {
+            hidePlayerButtons(false);
+            m_taskBar->signetManager()->setAllHidden(false);
+        }
     }
     const bool tall = height() >= 580;
     for (QWidget *title : {ui->labelBibliotheque, ui->labelBoutique, ui->labelCompte, ui->labelReseaux})
@@ -1029,7 +907,7 @@ void ZMVMainWindow::resizeEvent(QResizeEvent *event)
 void ZMVMainWindow::moveEvent(QMoveEvent *event)
 {
     QDialog::moveEvent(event);
-    if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first))
+    if (ZMVPagePlayer *player = playerPage())
         player->videoPlayer()->placeOverParent();
 }
 
@@ -1109,20 +987,19 @@ void ZMVMainWindow::onFullScreenClicked()
 
 void ZMVMainWindow::onDoubleClickPlayer()
 {
-    if (m_currentKey == QLatin1String("player"))
+    if (m_registry->currentKey() == kPlayer)
         onFullScreenClicked();
 }
 
 void ZMVMainWindow::keyPressEvent(QKeyEvent *event)
 {
-    const bool onPlayer = m_currentKey == QLatin1String("player");
+    const bool onPlayer = m_registry->currentKey() == kPlayer;
     if (event->key() == Qt::Key_Escape && (m_viewMode == Fullscreen || m_viewMode == Apprentissage))
         toggleViewMode(Normal);
     if (event->key() == Qt::Key_Space && onPlayer) {
-        if (auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first)) {
-            if (player->isPlayable())
-                player->onPlayClicked();
-        }
+        ZMVPagePlayer *player = playerPage();
+        if (player && player->isPlayable())
+            player->onPlayClicked();
     }
     if (event->key() == Qt::Key_F && onPlayer)
         onFullScreenClicked();
@@ -1148,147 +1025,32 @@ void ZMVMainWindow::keyReleaseEvent(QKeyEvent *event)
 
 void ZMVMainWindow::hideControls(bool val)
 {
-    if (val)
-        ui->spacerControls->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    else
-        ui->spacerControls->changeSize(0, 0, QSizePolicy::Ignored, QSizePolicy::Ignored);
-    ui->layoutControls->invalidate();
-
-    for (QWidget *control : {static_cast<QWidget *>(ui->volumeMore), static_cast<QWidget *>(ui->volumeLess),
-                             static_cast<QWidget *>(ui->buttonLink), static_cast<QWidget *>(ui->buttonSignet),
-                             static_cast<QWidget *>(ui->buttonComment),
-                             static_cast<QWidget *>(ui->labelPositionEnd),
-                             static_cast<QWidget *>(ui->labelPositionStart),
-                             static_cast<QWidget *>(ui->buttonPrevious), static_cast<QWidget *>(ui->buttonNext),
-                             ui->separateurTaskbar2, ui->separateurTaskbar,
-                             static_cast<QWidget *>(m_seeker), static_cast<QWidget *>(m_volumeSlider)})
-        control->setVisible(!val);
-
-    ui->buttonFullscreen->hide();
-    ui->buttonApprentissage->hide();
-    ui->buttonNormal->hide();
-    ui->buttonPlay->hide();
-    ui->buttonPause->hide();
-    if (!val) {
-        if (m_viewMode == Normal)
-            ui->buttonFullscreen->show();
-        else if (m_viewMode == Fullscreen)
-            ui->buttonApprentissage->show();
-        else
-            ui->buttonNormal->show();
-        if (playerIsPlaying())
-            ui->buttonPause->show();
-        else
-            ui->buttonPlay->show();
-    }
-    m_signets->setAllHidden(val);
+    m_taskBar->hideControls(val, m_viewMode, playerIsPlaying());
 }
 
 void ZMVMainWindow::hidePlayerButtons(bool yes)
 {
-    // The connection label and its separator belong to every page: widening
-    // brings them back even when the player controls were shown meanwhile.
-    if (!yes) {
-        ui->labelOnline->show();
-        ui->separateurTaskbar3->show();
-    }
-    if (ui->buttonComment->isHidden() == yes)
-        return;
-    for (QWidget *widget : {static_cast<QWidget *>(ui->buttonComment), static_cast<QWidget *>(ui->buttonSignet),
-                            static_cast<QWidget *>(ui->buttonLink), static_cast<QWidget *>(ui->labelOnline),
-                            ui->separateurTaskbar, ui->separateurTaskbar2, ui->separateurTaskbar3})
-        widget->setHidden(yes);
-    if (yes)
-        ui->layoutStars->setContentsMargins(0, 0, 0, 0);
-    else
-        ui->layoutStars->setContentsMargins(20, 0, 11, 0);
+    m_taskBar->hidePlayerButtons(yes);
 }
 
 bool ZMVMainWindow::eventFilter(QObject *object, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::FocusOut && type != QEvent::Enter && type != QEvent::Leave)
-        return false;
-
-    if (type == QEvent::FocusOut && object == ui->editSearch) {
+    // Leaving the search box empties it.
+    if (event->type() == QEvent::FocusOut && object == ui->editSearch) {
         ui->editSearch->clear();
         return true;
     }
-
-    static const QList<QPair<const char *, const char *>> texts = {
-        {"buttonSignet", QT_TR_NOOP("Nouveau signet")},
-        {"buttonLink", QT_TR_NOOP("Fiche sur Mivo")},
-        {"buttonComment", QT_TR_NOOP("Noter ce mivo")},
-        {"volumeLess", QT_TR_NOOP("Mute")},
-        {"buttonNormal", QT_TR_NOOP("Mode normal")},
-        {"buttonApprentissage", QT_TR_NOOP("Mode apprentissage")},
-        {"buttonFullscreen", QT_TR_NOOP("Plein écran")},
-        {"buttonPlay", QT_TR_NOOP("Lecture")},
-        {"buttonPause", QT_TR_NOOP("Pause")},
-        {"buttonNext", QT_TR_NOOP("Vidéo suivante")},
-        {"buttonPrevious", QT_TR_NOOP("Vidéo précédente")},
-    };
-    QWidget *widget = qobject_cast<QWidget *>(object);
-    const char *text = nullptr;
-    ZMVSignetWidget *marker = nullptr;
-    if (m_currentKey == QLatin1String("player") && m_signets->contains(object))
-        marker = qobject_cast<ZMVSignetWidget *>(object);
-    if (widget && !marker) {
-        for (const auto &entry : texts) {
-            if (object->objectName() == QLatin1String(entry.first)
-                && widget->window() == this) {
-                text = entry.second;
-                break;
-            }
-        }
-    }
-    if (!text && !marker)
-        return false;
-
-    if (type == QEvent::Enter && widget->isEnabled()) {
-        const QPoint x = widget->mapToGlobal(QPoint(0, 0));
-        const QPoint y = ui->widgetTaskBar->mapToGlobal(QPoint(0, 0));
-        m_infobulle->move(x.x(), y.y() - 24);
-        m_infobulle->setText(marker ? marker->name() : tr(text));
-        m_infobulle->show();
-        return true;
-    }
-    if (type == QEvent::Leave) {
-        m_infobulle->close();
-        return true;
-    }
-    return false;
+    return m_taskBar->filterBubbleEvent(object, event, m_registry->currentKey() == kPlayer);
 }
 
 // ---------------------------------------------------------------- bookmarks
 
 void ZMVMainWindow::onClickSignet(QString text, QTime time)
 {
-    if (text.isEmpty())
-        return;
-    auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first);
-    if (!player)
-        return;
-    m_signets->setVideoId(player->currentVideoId());
-    auto *marker = new ZMVSignetWidget(m_signets, player->videoPlayer(), m_seeker, ui->widgetTaskBar);
-    const qint64 position = qint64(time.hour()) * 3600000 + qint64(time.minute()) * 60000
-                            + qint64(time.second()) * 1000;
-    marker->setPosition(position);
-    marker->setName(QStringLiteral("<b>") + secondsToDate(uint(position / 1000)) + QStringLiteral(" </b> ")
-                    + text);
-    marker->updatePosition();
-    marker->show();
-    m_signets->addSignet(marker);
+    m_taskBar->addSignet(text, time, playerPage());
 }
 
 void ZMVMainWindow::reloadSignets()
 {
-    auto *player = qobject_cast<ZMVPagePlayer *>(m_pages.value(QStringLiteral("player")).first);
-    if (player && player->isPlayable()) {
-        m_signets->setVideoId(player->currentVideoId());
-        m_signets->reload(player->videoPlayer(), m_seeker, ui->widgetTaskBar);
-    } else {
-        // The markers of the previous video must not seek a video that cannot play.
-        m_signets->clear();
-    }
+    m_taskBar->reloadSignets(playerPage());
 }

@@ -18,7 +18,9 @@ class QLabel;
 class QSizeGrip;
 class QTimer;
 class ZMVConnectionStateManager;
-class ZMVInfobulle;
+class ZMVPagePlayer;
+class ZMVPageRegistry;
+class ZMVPlayerTaskBar;
 class ZMVSignetManager;
 class ZMVVideoSeeker;
 class ZMVVideoVolumeSlider;
@@ -26,6 +28,8 @@ class ZMVVideoVolumeSlider;
 // The program's main window: a frameless, translucent dialog that shows one
 // page at a time, with the left menu, the breadcrumb, the user line and the
 // player's task bar. One instance exists per signed-in session.
+// The pages, their history and the breadcrumb are kept by a page registry,
+// the player's controls by a task bar; the slots of both forward to them.
 class ZMVMainWindow : public QDialog
 {
     Q_OBJECT
@@ -131,6 +135,10 @@ private:
     ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags);
     ~ZMVMainWindow() override;
 
+    void registerPages();
+    void beforePageChange(const QString &key, QWidget *page);
+    void afterPageChange(const QString &key);
+    ZMVPagePlayer *playerPage() const;
     void endOfFadeIn();
     void setStaysOnTop(bool on);
     bool isUnderPointer(QWidget *widget, const QPoint &windowPos) const;
@@ -153,16 +161,8 @@ private:
     QSizeGrip *m_sizeGrip = nullptr;
     QLabel *m_ballon = nullptr;
 
-    PageMap m_pages;
-    QVector<QString> m_history;
-    QString m_currentKey;
-    QVector<QPair<QString, QString>> m_arianne;
-    int m_historyIndex = 0;
-
-    ZMVInfobulle *m_infobulle = nullptr;
-    ZMVVideoSeeker *m_seeker = nullptr;
-    ZMVVideoVolumeSlider *m_volumeSlider = nullptr;
-    ZMVSignetManager *m_signets = nullptr;
+    ZMVPageRegistry *m_registry = nullptr;
+    ZMVPlayerTaskBar *m_taskBar = nullptr;
     bool m_dragging = false;
     int m_viewMode = Normal;
     bool m_databaseUpdated = false;

@@ -74,6 +74,14 @@ class TestMainWindow : public QObject
     T *child(const char *name) { return w->findChild<T *>(QLatin1String(name)); }
     QPushButton *button(const char *name) { return child<QPushButton>(name); }
     ZMVPagePlayer *player() { return qobject_cast<ZMVPagePlayer *>(w->pages().value("player").first); }
+    QStringList highlightedMenuButtons()
+    {
+        QStringList names;
+        for (const QString &name : kMenuButtons)
+            if (w->findChild<QPushButton *>(name)->styleSheet() == QLatin1String(kHighlight))
+                names << name;
+        return names;
+    }
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i)
@@ -284,7 +292,7 @@ private slots:
         QTest::newRow("detail") << "detail_software_12" << "buttonVideos";
         QTest::newRow("player") << "player" << "buttonVideos";
         QTest::newRow("accueil") << "accueil" << "buttonAccueil";
-        QTest::newRow("search") << "search" << "buttonAccueil";
+        QTest::newRow("search") << "search" << "";
         QTest::newRow("downloads") << "downloads" << "buttonTelecharger";
         QTest::newRow("help") << "help" << "buttonAide";
         QTest::newRow("support") << "support" << "buttonAide";
@@ -300,10 +308,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, button);
         QMetaObject::invokeMethod(w, "updateMenu", Q_ARG(QString, key));
-        for (const QString &name : kMenuButtons) {
-            const bool highlighted = w->findChild<QPushButton *>(name)->styleSheet() == QLatin1String(kHighlight);
-            QVERIFY2(highlighted == (name == button), qPrintable(name));
-        }
+        QCOMPARE(highlightedMenuButtons(), button.isEmpty() ? QStringList() : QStringList{button});
     }
 
     void creditsLine_data()
@@ -562,6 +567,14 @@ private slots:
         QCOMPARE(w->currentKey(), QString("search"));
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(w->history().last(), QString("search"));
+        // The menu shows the page that is shown: the search has no entry,
+        // and the home page's entry comes back with the home page.
+        QCOMPARE(highlightedMenuButtons(), QStringList());
+        button("buttonLeft")->click();
+        QCOMPARE(w->currentKey(), QString("accueil"));
+        QCOMPARE(highlightedMenuButtons(), QStringList{"buttonAccueil"});
+        button("buttonRight")->click();
+        QCOMPARE(highlightedMenuButtons(), QStringList());
     }
 
     void tooltipBubble_data()
