@@ -288,8 +288,12 @@ void ZMVVideoPlayer::seek(int seconds)
     const qint64 target = qint64(seconds) * 1000;
     const ZMVMediaInfo info = mediaInfo();
     // Refused while the length is unknown (-1) and into the last second.
-    if (target >= info.length - 1000)
+    if (target >= info.length - 1000) {
+        // The bar goes back to where the video is, not where it was dropped.
+        if (m_seeker)
+            m_seeker->updatePosition(info.state == 2 ? 0 : info.time, info.length);
         return;
+    }
     if (info.state == 2)
         play();
     libvlc_media_player_set_time(m_mediaPlayer, target);
