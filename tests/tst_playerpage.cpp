@@ -620,6 +620,13 @@ private slots:
         ZMVMarkWidget stars(nullptr, 5, 0);
         QSignalSpy marks(&stars, &ZMVMarkWidget::markChanged);
         QCOMPARE(stars.width(), (16 + 2) * 5 - 2);
+        // Only the stars are drawn: no button frame around them (between two
+        // stars the box's own background shows).
+        QImage drawn(stars.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::red);
+        stars.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint &between : {QPoint(16, 0), QPoint(17, stars.height() - 1)})
+            QCOMPARE(drawn.pixelColor(between), QColor(Qt::red));
         QSignalSpy clicks(&stars, &QPushButton::clicked);
         auto at = [&stars](int x) { return QPointF(x, 5); };
         const QList<QPair<int, int>> hover = {{0, 1}, {40, 3}, {87, 5}};
