@@ -527,6 +527,23 @@ private slots:
         QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
         type(Qt::Key_Escape);
         QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        // The rating box showing its thanks once the rating was sent: each
+        // key acts once.
+        button("buttonComment")->click();
+        page()->commentBox()->findChild<QTextEdit *>("commentArea")->setPlainText(QString(60, QLatin1Char('x')));
+        page()->commentBox()->findChild<QPushButton *>("submit")->click();
+        QVERIFY(page()->commentBox()->findChild<QPushButton *>("buttonFacebook")->isVisible());
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        QVERIFY(page()->commentBox()->isVisible());
+        // Also from a button of the box that holds the focus.
+        page()->commentBox()->findChild<QPushButton *>("buttonFacebook")->setFocus();
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
     }
 
     void bookmarks()

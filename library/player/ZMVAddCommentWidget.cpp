@@ -110,6 +110,10 @@ void ZMVAddCommentWidget::showForm()
 
 void ZMVAddCommentWidget::showContainer(QWidget *shown, QWidget *hidden)
 {
+    // The keys go back to the window, not to a widget of the hidden form.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && hidden->isAncestorOf(focused))
+        focused->clearFocus();
     hidden->hide();
     shown->show();
     m_exitButton->setParent(shown);

@@ -368,8 +368,11 @@ void ZMVVideoPlayer::keyPressEvent(QKeyEvent *event)
         auto *page = qobject_cast<ZMVPagePlayer *>(window->pages().value(QStringLiteral("player")).first);
         if (page && page->isPlayable())
             page->onPlayClicked();
+        // Handled here: the window must not act on it a second time.
+        event->accept();
     } else if (event->key() == Qt::Key_F) {
         window->onFullScreenClicked();
+        event->accept();
     }
 }
 
