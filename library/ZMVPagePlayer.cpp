@@ -18,6 +18,7 @@
 #include "ZMVVideoVolumeSlider.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -67,7 +68,11 @@ ZMVPagePlayer::ZMVPagePlayer(QWidget *parent, Qt::WindowFlags f)
     // Escape in a box closes it (the dialog's own handling): the picture is
     // then cleared as when the box is closed by its button.
     for (QDialog *box : {static_cast<QDialog *>(m_signetBox), static_cast<QDialog *>(m_commentBox)}) {
-        connect(box, &QDialog::rejected, this, [this]() {
+        connect(box, &QDialog::rejected, this, [this, box]() {
+            // The keys go back to the window, not to the hidden box.
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && box->isAncestorOf(focused))
+                focused->clearFocus();
             if (m_signetBox->isHidden() && m_commentBox->isHidden())
                 focusVideo();
         });
@@ -375,6 +380,7 @@ void ZMVPagePlayer::onPlayClicked()
         return;
     if (m_player->state() != 0) {
         m_player->play();
+        m_awaitingPlaying = true;
         showPlayButton(false);
     } else {
         m_player->pause();
@@ -384,6 +390,17 @@ void ZMVPagePlayer::onPlayClicked()
 
 void ZMVPagePlayer::onPlaying()
 {
+    const bool awaited = m_awaitingPlaying;
+    m_awaitingPlaying = false;
+    // A box the user opened while the video was still starting is kept: the
+    // video pauses under it, as when the box is opened during play.
+    if (awaited && (!m_signetBox->isHidden() || !m_commentBox->isHidden())) {
+        // Not when a pause asked during the start has been reported since.
+        if (m_player->state() == 0)
+            m_player->pause();
+        showPlayButton(true);
+        return;
+    }
     showPlayButton(false);
     hideBoxes();
     focusVideo();
@@ -391,6 +408,7 @@ void ZMVPagePlayer::onPlaying()
 
 void ZMVPagePlayer::onStopped()
 {
+    m_awaitingPlaying = false;
     showPlayButton(true);
 }
 
@@ -507,15 +525,18 @@ void ZMVPagePlayer::toggleSignetBox()
 {
     if (ZMVMainWindow *window = ZMVMainWindow::instance())
         window->hideInfobulle();
-    if (m_player->state() == 0)
+    // Seen before the pause below, which hides both boxes: until the player
+    // reports the pause its state still reads playing.
+    const bool wasOpen = !m_signetBox->isHidden();
+    const bool otherWasOpen = !m_commentBox->isHidden();
+    // The pause clears the picture's blur.
+    const bool paused = m_player->state() == 0;
+    if (paused)
         onPlayClicked();
-    bool otherWasOpen = false;
-    if (!m_commentBox->isHidden()) {
+    if (otherWasOpen)
         m_commentBox->setBoxHidden(true);
-        otherWasOpen = true;
-    }
-    m_signetBox->setBoxHidden(!m_signetBox->isHidden());
-    if (!m_signetBox->isHidden() && m_commentBox->isHidden() && !otherWasOpen)
+    m_signetBox->setBoxHidden(wasOpen);
+    if (!m_signetBox->isHidden() && m_commentBox->isHidden() && (!otherWasOpen || paused))
         unfocusVideo();
     else if (m_signetBox->isHidden() && m_commentBox->isHidden())
         focusVideo();
@@ -525,15 +546,18 @@ void ZMVPagePlayer::toggleCommentBox()
 {
     if (ZMVMainWindow *window = ZMVMainWindow::instance())
         window->hideInfobulle();
-    if (m_player->state() == 0)
+    // Seen before the pause below, which hides both boxes: until the player
+    // reports the pause its state still reads playing.
+    const bool wasOpen = !m_commentBox->isHidden();
+    const bool otherWasOpen = !m_signetBox->isHidden();
+    // The pause clears the picture's blur.
+    const bool paused = m_player->state() == 0;
+    if (paused)
         onPlayClicked();
-    bool otherWasOpen = false;
-    if (!m_signetBox->isHidden()) {
+    if (otherWasOpen)
         m_signetBox->setBoxHidden(true);
-        otherWasOpen = true;
-    }
-    m_commentBox->setBoxHidden(!m_commentBox->isHidden());
-    if (!m_commentBox->isHidden() && m_signetBox->isHidden() && !otherWasOpen)
+    m_commentBox->setBoxHidden(wasOpen);
+    if (!m_commentBox->isHidden() && m_signetBox->isHidden() && (!otherWasOpen || paused))
         unfocusVideo();
     else if (m_commentBox->isHidden() && m_signetBox->isHidden())
         focusVideo();

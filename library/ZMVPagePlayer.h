@@ -145,4 +145,7 @@ private:
     bool m_firstTick = true;
     // Presses the page received since it was shown or loaded a video.
     int m_pressesSeen = 0;
+    // Play was asked and the player has not reported playing yet: a box
+    // opened meanwhile stays open when it does.
+    bool m_awaitingPlaying = false;
 };

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <climits>
 
+#include "ZMVCourseFileNames.h"
 #include "ZMVOldLibraryReader.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
@@ -229,26 +230,31 @@ bool ZMVVideoImportDialog::copyVideo(ZMVPurchase &purchase, ZMVVideoFile &video)
         return false;
 
     const QString root = QDir::cleanPath(videoFolder());
-    const QString courseName = sanitizeFileName(QString::number(purchase.id) + QStringLiteral(" - ") + purchase.title);
-    const QString fileName = sanitizeFileName(QString::number(video.fileId) + QStringLiteral(" - ") + video.title
-                                              + QStringLiteral(".zel"));
-    const QString courseFolder = root + QLatin1Char('/') + courseName + QLatin1Char('/');
-    const QString target = courseFolder + fileName;
+    // The naming the downloads use; the title of the course read from the
+    // old store names its folder.
+    const QString target = ZMVCourseFileNames::videoPath(root, purchase.id, purchase.title, video.fileId, video.title);
+    const QString courseFolder = QFileInfo(target).absolutePath() + QLatin1Char('/');
+    const QString fileName = QFileInfo(target).fileName();
     // Names from the old store never lead out of the video folder.
-    if (courseName.isEmpty() || fileName.isEmpty() || !ZMVOldLibraryReader::isInside(QDir::cleanPath(target), root)
+    if (!ZMVOldLibraryReader::isInside(QDir::cleanPath(target), root)
         || QDir::cleanPath(target) != QDir::cleanPath(courseFolder) + QLatin1Char('/') + fileName)
         return false;
-    const bool folderExisted = QFileInfo(courseFolder).isDir();
-    QDir().mkpath(courseFolder);
-    // The old file already at the destination (reached under another name):
-    // nothing to copy, and it must not be removed as an old copy.
-    if (ZMVFileCopier::sameFile(video.ZMVPath, target)) {
+    // The old file already in the video folder (reached under another name,
+    // here or under the name an earlier build gave it): nothing to copy, and
+    // it must not be removed as an old copy.
+    QStringList inPlace{target};
+    inPlace << ZMVCourseFileNames::legacyVideoPaths(root, purchase.id, purchase.title, video.fileId, video.title);
+    for (const QString &path : std::as_const(inPlace)) {
+        if (!ZMVFileCopier::sameFile(video.ZMVPath, path))
+            continue;
         copiedBytes += quint64(qMax<qint64>(source.size(), 0));
         progressStep();
-        video.ZMVPath = target;
-        m_keptSources.insert(target);
+        video.ZMVPath = path;
+        m_keptSources.insert(path);
         return true;
     }
+    const bool folderExisted = QFileInfo(courseFolder).isDir();
+    QDir().mkpath(courseFolder);
 
     // Written beside the destination and renamed over it once complete and
     // flushed: neither a file already there nor the source is touched

@@ -467,6 +467,85 @@ private slots:
         QTRY_COMPARE(blur->alpha(), 0.0);
     }
 
+    // A box opened while the video is still starting is not closed by the
+    // start: the video pauses under it.
+    void boxOpenedWhileStartingStays()
+    {
+        createWindow();
+        open(101);
+        button("buttonComment")->click();
+        QVERIFY(!page()->commentBox()->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(page()->videoState(), 1, 5000);
+        QCoreApplication::processEvents();
+        QVERIFY(!page()->commentBox()->isHidden());
+        QVERIFY(!button("buttonPlay")->isHidden());
+        // Play closes it as usual.
+        button("buttonPlay")->click();
+        QVERIFY(page()->commentBox()->isHidden());
+        QTRY_COMPARE(page()->videoState(), 0);
+    }
+
+    // Keys reach the window whichever boxes were shown before: they go where
+    // the toolkit sends typed keys (the focused widget, else the window).
+    void keysReachTheWindowAfterTheBoxes()
+    {
+        createWindow();
+        QSignalSpy playing(page()->videoPlayer(), &ZMVVideoPlayer::playing);
+        open(101);
+        QTRY_VERIFY_WITH_TIMEOUT(!playing.isEmpty(), 5000);
+        const auto type = [this](Qt::Key key) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY2(!target || target->isVisible(), target ? target->metaObject()->className() : "");
+            QTest::keyClick(target ? target : w, key);
+        };
+        w->toggleViewMode(ZMVMainWindow::Apprentissage);
+        button("buttonSignet")->click();
+        button("buttonComment")->click();
+        button("buttonComment")->click();
+        QVERIFY(page()->signetBox()->isHidden() && page()->commentBox()->isHidden());
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        // The same once the boxes were closed by their own close buttons.
+        button("buttonSignet")->click();
+        page()->signetBox()->findChild<QPushButton *>("buttonExit")->click();
+        button("buttonComment")->click();
+        page()->commentBox()->findChild<QPushButton *>("buttonExit")->click();
+        QVERIFY(page()->signetBox()->isHidden() && page()->commentBox()->isHidden());
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        // And once a box was closed by Escape typed into it.
+        button("buttonSignet")->click();
+        type(Qt::Key_Escape);
+        QVERIFY(page()->signetBox()->isHidden());
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        // The rating box showing its thanks once the rating was sent: each
+        // key acts once.
+        button("buttonComment")->click();
+        page()->commentBox()->findChild<QTextEdit *>("commentArea")->setPlainText(QString(60, QLatin1Char('x')));
+        page()->commentBox()->findChild<QPushButton *>("submit")->click();
+        QVERIFY(page()->commentBox()->findChild<QPushButton *>("buttonFacebook")->isVisible());
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+        QVERIFY(page()->commentBox()->isVisible());
+        // Also from a button of the box that holds the focus.
+        page()->commentBox()->findChild<QPushButton *>("buttonFacebook")->setFocus();
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+        type(Qt::Key_Escape);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
+    }
+
     void bookmarks()
     {
         createWindow();
@@ -558,6 +637,13 @@ private slots:
         ZMVMarkWidget stars(nullptr, 5, 0);
         QSignalSpy marks(&stars, &ZMVMarkWidget::markChanged);
         QCOMPARE(stars.width(), (16 + 2) * 5 - 2);
+        // Only the stars are drawn: no button frame around them (between two
+        // stars the box's own background shows).
+        QImage drawn(stars.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::red);
+        stars.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint &between : {QPoint(16, 0), QPoint(17, stars.height() - 1)})
+            QCOMPARE(drawn.pixelColor(between), QColor(Qt::red));
         QSignalSpy clicks(&stars, &QPushButton::clicked);
         auto at = [&stars](int x) { return QPointF(x, 5); };
         const QList<QPair<int, int>> hover = {{0, 1}, {40, 3}, {87, 5}};

@@ -76,6 +76,7 @@ private slots:
     void recordsCopiedOrInPlace_data();
     void recordsCopiedOrInPlace();
     void fileReachedThroughALinkIsNotLost();
+    void fileUnderAnEarlierNameIsUsedWhereItIs();
     void fileReachedUnderTwoNamesIsNotLost_data();
     void fileReachedUnderTwoNamesIsNotLost();
     void differentFileAtTheDestination_data();
@@ -233,6 +234,29 @@ void TestVideoFinder::recordsCopiedOrInPlace()
     }
     if (!copy)
         QVERIFY(!QFileInfo::exists(videos() + "/10 - Maya bases"));
+}
+
+void TestVideoFinder::fileUnderAnEarlierNameIsUsedWhereItIs()
+{
+    // Earlier builds dropped "!" from the names: a file they saved is found
+    // in the video folder and used there, not copied again under the
+    // current name.
+    exec(QStringLiteral("UPDATE purchases SET title = 'Blender !' WHERE id = 20"));
+    exec(QStringLiteral("UPDATE videos SET title = 'Un !' WHERE fileId = 201"));
+    ZMVPurchaseVideoManager::destroyInstance();
+    ZMVPurchaseVideoManager::setUser(User);
+    const QString earlier = videos() + "/20 - Blender /201 - Un .zel";
+    writeFile(earlier, "earlier-bytes");
+
+    ZMVVideoImporterThread thread;
+    QSignalSpy recorded(&thread, &ZMVVideoImporterThread::newVideoImported);
+    thread.rootPath = videos();
+    thread.copyToVideoFolder = true;
+    thread.start();
+    QVERIFY(thread.wait(20000));
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(libraryVideo(20, 201).ZMVPath, earlier);
+    QVERIFY(!QFileInfo::exists(videos() + "/20 - Blender !"));
 }
 
 void TestVideoFinder::fileReachedThroughALinkIsNotLost()

@@ -121,6 +121,8 @@ private slots:
     void videoFolderInsideTheOldStoreKeepsTheSource();
     void oldFileReachedUnderTwoNamesIsKept();
     void fullDiskKeepsBothFiles();
+    void namesFilesAsDownloadsDo_data();
+    void namesFilesAsDownloadsDo();
 
 private:
     QString videos() const { return TestEnvironment::tmpDir() + "/videos"; }
@@ -194,7 +196,7 @@ void TestVideoImport::importCopiesRecordsAndRemovesOldCopies()
     QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
 
     const QString user = scrambleText(WebUser);
-    const QString maya = videos() + "/10 - Maya les bases";
+    const QString maya = videos() + "/10 - Maya  les bases";
     const QString copied = maya + "/101 - Intro.zel";
     QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 10", {user}).toString(), QStringLiteral("101"));
     QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 11", {user}).toString(), QStringLiteral("111"));
@@ -429,6 +431,54 @@ void TestVideoImport::fullDiskKeepsBothFiles()
     const QString user = scrambleText(WebUser);
     QCOMPARE(scalar("SELECT count(*) FROM videos WHERE id_user = ? AND fileId = 101", {user}).toInt(), 0);
     QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 10", {user}).toString(), QString());
+}
+
+void TestVideoImport::namesFilesAsDownloadsDo_data()
+{
+    QTest::addColumn<QString>("courseTitle");
+    QTest::addColumn<QString>("videoTitle");
+    QTest::addColumn<QString>("earlierName");   // where an earlier build put the old file too ("" nowhere)
+    QTest::addColumn<QString>("expected");      // under the video folder
+
+    QTest::newRow("only the ten characters go")
+        << "Cœur de l’image !" << "a|b<c>d?e:f/g\\h*i'j\"k  —  l`m" << ""
+        << "10 - Cœur de l’image !/101 - abcdefghijk  —  l`m.zel";
+    QTest::newRow("nothing left falls back to the id") << "???" << ".." << "" << "10 - 10/101 - 101.zel";
+    QTest::newRow("file under an earlier build's name")
+        << "Cœur de l’image !" << "Deux  blancs !" << "10 - Cur de limage /101 - Deux blancs .zel"
+        << "10 - Cur de limage /101 - Deux blancs .zel";
+}
+
+void TestVideoImport::namesFilesAsDownloadsDo()
+{
+    QFETCH(QString, courseTitle);
+    QFETCH(QString, videoTitle);
+    QFETCH(QString, earlierName);
+    QFETCH(QString, expected);
+
+    OldStore old;
+    old.course(10, courseTitle);
+    const QString source = old.video(10, 101, videoTitle, 4000);
+    if (!earlierName.isEmpty()) {
+        // The old file is also the one an earlier build recorded in the video
+        // folder: it is used there, neither copied again nor removed.
+        const QString earlier = videos() + "/" + earlierName;
+        QDir().mkpath(QFileInfo(earlier).absolutePath());
+        QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(earlier).constData()), 0);
+    }
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+
+    const QString path = videos() + "/" + expected;
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = 101", {scrambleText(WebUser)}).toString(),
+             path);
+    QCOMPARE(QFileInfo(path).size(), qint64(4000));
+    QCOMPARE(QDir(videos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).absoluteDir().dirName()});
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
 }
 
 QTEST_MAIN(TestVideoImport)

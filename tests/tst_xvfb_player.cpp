@@ -176,6 +176,12 @@ void TestXvfbPlayer::pauseAndSeekInPause()
     QCOMPARE(player->state(), 1);
     QCOMPARE(paused.count(), 1);
 
+    // A seek into the last second is refused: the bar does not stay where
+    // it was dropped.
+    rig.seeker.setValue(rig.seeker.maximum());
+    QCOMPARE(rig.seeker.value(), int(player->mediaInfo().time / 1000));
+    QCOMPARE(player->state(), 1);
+
     player->pause(); // the toggle resumes
     QTRY_COMPARE_WITH_TIMEOUT(playing.count(), 2, 3000);
     QCOMPARE(player->state(), 0);

@@ -8,6 +8,7 @@
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoPlayer.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -78,9 +79,15 @@ void ZMVAddCommentWidget::setBoxHidden(bool hide)
 {
     if (!hide) {
         showForm();
-        ui->commentArea->setFocus(Qt::OtherFocusReason);
         show();
+        // Only the form takes the keys: a hidden text area would swallow them.
+        if (ui->commentArea->isVisible())
+            ui->commentArea->setFocus(Qt::OtherFocusReason);
     } else {
+        // The keys go back to the window, not to a widget left behind.
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused))
+            focused->clearFocus();
         clearFocus();
         QDialog::hide();
     }
@@ -103,6 +110,10 @@ void ZMVAddCommentWidget::showForm()
 
 void ZMVAddCommentWidget::showContainer(QWidget *shown, QWidget *hidden)
 {
+    // The keys go back to the window, not to a widget of the hidden form.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && hidden->isAncestorOf(focused))
+        focused->clearFocus();
     hidden->hide();
     shown->show();
     m_exitButton->setParent(shown);

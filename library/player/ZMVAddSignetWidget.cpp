@@ -2,6 +2,7 @@
 #include "ui_ZMVAddSignetWidget.h"
 #include "ZMVMainWindow.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QTime>
@@ -52,10 +53,15 @@ void ZMVAddSignetWidget::setBoxHidden(bool hide)
 {
     ui->editTitle->clear();
     ui->timeEdit->setTime(timeOfDay(m_currentTime));
-    setHidden(hide);
-    if (hide)
+    if (hide) {
+        // The keys go back to the window, not to a widget left behind.
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused))
+            focused->clearFocus();
         clearFocus();
-    else
+    }
+    setHidden(hide);
+    if (!hide)
         ui->editTitle->setFocus(Qt::OtherFocusReason);
 }
 

@@ -6,7 +6,8 @@
 ZMVMarkWidget::ZMVMarkWidget(QWidget *parent, int count, int mark)
     : QPushButton(parent), m_count(qMax(1, count))
 {
-    setStyleSheet(QStringLiteral("background-color: transparent;"));
+    // No button frame around the stars, whatever the desktop style.
+    setStyleSheet(QStringLiteral("background-color: transparent; border: none;"));
     setMouseTracking(true);
     m_on = QPixmap(QStringLiteral(":/ZMVMainWindow/Resources/mark_star_on.png"));
     m_off = QPixmap(QStringLiteral(":/ZMVMainWindow/Resources/mark_star_off.png"));

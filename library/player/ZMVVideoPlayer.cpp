@@ -288,8 +288,12 @@ void ZMVVideoPlayer::seek(int seconds)
     const qint64 target = qint64(seconds) * 1000;
     const ZMVMediaInfo info = mediaInfo();
     // Refused while the length is unknown (-1) and into the last second.
-    if (target >= info.length - 1000)
+    if (target >= info.length - 1000) {
+        // The bar goes back to where the video is, not where it was dropped.
+        if (m_seeker)
+            m_seeker->updatePosition(info.state == 2 ? 0 : info.time, info.length);
         return;
+    }
     if (info.state == 2)
         play();
     libvlc_media_player_set_time(m_mediaPlayer, target);
@@ -364,8 +368,11 @@ void ZMVVideoPlayer::keyPressEvent(QKeyEvent *event)
         auto *page = qobject_cast<ZMVPagePlayer *>(window->pages().value(QStringLiteral("player")).first);
         if (page && page->isPlayable())
             page->onPlayClicked();
+        // Handled here: the window must not act on it a second time.
+        event->accept();
     } else if (event->key() == Qt::Key_F) {
         window->onFullScreenClicked();
+        event->accept();
     }
 }
 
