@@ -1,5 +1,6 @@
 #include "ZMVLibraryWriter.h"
 #include "ZMVDatabase.h"
+#include "ZMVScopedTransaction.h"
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -45,7 +47,8 @@ public:
     {
         // SQLite would otherwise copy the log inside a commit, that is while
         // this thread holds the lock that the window waits for.
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        QSqlQuery pragma(m_db);
+        execChecked(pragma, QStringLiteral("PRAGMA wal_autocheckpoint=0"), "pausing automatic checkpoints");
         m_checkpointClock.start();
     }
     // What the last commits left in the log is copied by the next run (or
@@ -53,7 +56,8 @@ public:
     ~BatchWriter()
     {
         finish();
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+        QSqlQuery pragma(m_db);
+        execChecked(pragma, QStringLiteral("PRAGMA wal_autocheckpoint=1000"), "resuming automatic checkpoints");
     }
 
     // Called before each statement: false when the writing must end now.
@@ -68,7 +72,8 @@ public:
             m_open = true;
             ++m_batches;
             m_timer.start();
-            if (!m_db.transaction()) {
+            m_transaction.emplace(m_db, "writing the library");
+            if (!m_transaction->isActive()) {
                 fail(m_db.lastError());
                 return false;
             }
@@ -81,9 +86,9 @@ public:
 
     // Runs a prepared statement. A failure to store ends the writing; any
     // other failure is left for the next synchronisation.
-    bool exec(QSqlQuery &query)
+    bool exec(QSqlQuery &query, const char *what)
     {
-        if (query.exec())
+        if (execChecked(query, what))
             return true;
         const QSqlError error = query.lastError();
         if (ZMVLibraryWriter::isStorageError(error.nativeErrorCode().toInt()))
@@ -116,13 +121,14 @@ private:
     bool commit()
     {
         bool committed = false;
-        if (!m_failed) {
-            committed = m_db.commit();
+        if (!m_failed && m_transaction) {
+            // A commit that fails is rolled back by the transaction.
+            committed = m_transaction->commit();
             if (!committed)
                 fail(m_db.lastError());
         }
+        m_transaction.reset();
         if (!committed) {
-            m_db.rollback();
             m_pending.clear();
         } else {
             for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
@@ -143,7 +149,8 @@ private:
     // this connection belongs to this thread, so the lock is not needed.
     void checkpoint()
     {
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        QSqlQuery pragma(m_db);
+        execChecked(pragma, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), "copying the log into the database");
         m_checkpointClock.start();
     }
     void fail(const QSqlError &error)
@@ -152,9 +159,9 @@ private:
             return;
         m_failed = true;
         m_error = error.text();
-        qDebug() << "ERROR = " << m_error;
+        qWarning().noquote() << "Database: writing the library stopped:" << m_error;
         if (m_open) {
-            m_db.rollback();
+            m_transaction.reset();   // rolls back
             m_pending.clear();
             m_open = false;
             databaseMutex().unlock();
@@ -165,6 +172,7 @@ private:
     QHash<quint64, QByteArray> &m_written;
     QHash<quint64, QByteArray> m_pending;
     QSqlDatabase m_db;
+    std::optional<ZMVScopedTransaction> m_transaction;   // the open batch
     QElapsedTimer m_timer;
     QElapsedTimer m_checkpointClock;
     bool m_open = false;
@@ -212,7 +220,7 @@ bool readListedIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QStrin
         query.bindValue(0, user);
         for (qsizetype i = 0; i < size; ++i)
             query.bindValue(int(i + 1), wanted.at(from + i));
-        if (!query.exec())
+        if (!execChecked(query, "reading the stored rows of the library"))
             return false;
         while (query.next())
             ids.insert(typename Set::value_type(query.value(0).toLongLong()));
@@ -233,7 +241,7 @@ bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql
         query.prepare(sql + QStringLiteral(" LIMIT %1").arg(IdChunkRows));
         query.bindValue(0, user);
         query.bindValue(1, last);
-        if (!query.exec())
+        if (!execChecked(query, "reading the stored rows of the library"))
             return false;
         int rows = 0;
         while (query.next()) {
@@ -281,7 +289,7 @@ bool ZMVLibraryWriter::ensureSchema()
     bool done = true;
     for (int i = 0; statements[i]; ++i) {
         QSqlQuery query(db);
-        done = query.exec(QLatin1String(statements[i])) && done;
+        done = execChecked(query, QLatin1String(statements[i]), "preparing the library tables") && done;
     }
     return done;
 }
@@ -301,8 +309,7 @@ bool ZMVLibraryWriter::clearDownloads(const QString &user, const QList<quint32> 
             query.bindValue(QStringLiteral(":hidden"), false);
         query.bindValue(QStringLiteral(":fileId"), fileId);
         query.bindValue(QStringLiteral(":id_user"), user);
-        if (!writer.exec(query))
-            qDebug() << "ERROR = " << query.lastError().text();
+        writer.exec(query, "forgetting a lost download");
     }
     return writer.finish();
 }
@@ -317,7 +324,7 @@ void ZMVLibraryWriter::dropOtherAccountsKeptState(const QString &user)
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id_user, files FROM withdrawn_purchases WHERE id_user <> :id_user"));
     query.bindValue(QStringLiteral(":id_user"), user);
-    if (!query.exec())
+    if (!execChecked(query, "reading what other accounts kept aside"))
         return;
     QHash<QString, QSet<quint32>> kept;
     while (query.next()) {
@@ -327,18 +334,21 @@ void ZMVLibraryWriter::dropOtherAccountsKeptState(const QString &user)
     query.finish();
     if (kept.isEmpty())
         return;
-    db.transaction();
+    // All or nothing: what could not be dropped stays kept for the next sign-in.
+    ZMVScopedTransaction transaction(db, "dropping what other accounts kept aside");
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-        // A video that another course of that account still lists stays.
+        // A video that another course of that account still lists stays; when
+        // that cannot be read, nothing is dropped.
         QSqlQuery listed(db);
         listed.setForwardOnly(true);
         listed.prepare(QStringLiteral("SELECT files FROM purchases WHERE id_user = :id_user"));
         listed.bindValue(QStringLiteral(":id_user"), it.key());
+        if (!execChecked(listed, "reading another account's courses"))
+            return;
         QSet<quint32> used;
-        if (listed.exec())
-            while (listed.next())
-                for (quint32 fileId : splitIds(listed.value(0).toString()))
-                    used.insert(fileId);
+        while (listed.next())
+            for (quint32 fileId : splitIds(listed.value(0).toString()))
+                used.insert(fileId);
         QSqlQuery drop(db);
         drop.prepare(QStringLiteral("DELETE FROM `videos` WHERE id_user = :id_user AND fileId = :fileId"));
         for (quint32 fileId : it.value()) {
@@ -346,16 +356,15 @@ void ZMVLibraryWriter::dropOtherAccountsKeptState(const QString &user)
                 continue;
             drop.bindValue(QStringLiteral(":id_user"), it.key());
             drop.bindValue(QStringLiteral(":fileId"), fileId);
-            drop.exec();
+            if (!execChecked(drop, "dropping another account's kept video"))
+                return;
         }
     }
     QSqlQuery forget(db);
     forget.prepare(QStringLiteral("DELETE FROM withdrawn_purchases WHERE id_user <> :id_user"));
     forget.bindValue(QStringLiteral(":id_user"), user);
-    if (forget.exec())
-        db.commit();
-    else
-        db.rollback();
+    if (execChecked(forget, "forgetting what other accounts kept aside"))
+        transaction.commit();
 }
 
 ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
@@ -496,18 +505,18 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         bool complete = true;
         if (storedCourses.contains(qint32(course.id))) {
             bindCommon(updateCourse);
-            complete = writer.exec(updateCourse);
+            complete = writer.exec(updateCourse, "updating a course");
         } else {
             bindCommon(insertCourse);
             insertCourse.bindValue(QStringLiteral(":previousPrice"), course.previousPrice);
             insertCourse.bindValue(QStringLiteral(":price"), course.price);
-            complete = writer.exec(insertCourse);
+            complete = writer.exec(insertCourse, "storing a course");
             if (complete) {
                 storedCourses.insert(qint32(course.id));
                 // Listed again: what was kept aside is back in the course.
                 takeBack.bindValue(idUser, user);
                 takeBack.bindValue(QStringLiteral(":id"), course.id);
-                complete = writer.exec(takeBack);
+                complete = writer.exec(takeBack, "taking back a kept course");
             }
         }
         if (writer.failed())
@@ -535,7 +544,7 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
                 return end();
             if (storedVideos.contains(video.fileId)) {
                 bindVideo(updateVideo);
-                complete = writer.exec(updateVideo) && complete;
+                complete = writer.exec(updateVideo, "updating a video") && complete;
             } else {
                 bindVideo(insertVideo);
                 insertVideo.bindValue(QStringLiteral(":zel"), video.zel);
@@ -543,7 +552,7 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
                 insertVideo.bindValue(QStringLiteral(":ZMVPath"), video.ZMVPath);
                 insertVideo.bindValue(QStringLiteral(":alreadySeen"), video.alreadySeen);
                 insertVideo.bindValue(QStringLiteral(":hidden"), video.hidden);
-                if (writer.exec(insertVideo))
+                if (writer.exec(insertVideo, "storing a video"))
                     storedVideos.insert(video.fileId);
                 else
                     complete = false;
@@ -589,14 +598,14 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         if (!writer.next())
             return end();
         bindAuthor(updateAuthor);
-        if (writer.exec(updateAuthor) && updateAuthor.numRowsAffected() > 0) {
+        if (writer.exec(updateAuthor, "updating an author") && updateAuthor.numRowsAffected() > 0) {
             writer.markWritten(authorKey, stamp);
             continue;
         }
         if (!writer.next())
             return end();
         bindAuthor(insertAuthor);
-        if (writer.exec(insertAuthor))
+        if (writer.exec(insertAuthor, "storing an author"))
             writer.markWritten(authorKey, stamp);
     }
 
@@ -615,27 +624,26 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         const QByteArray stamp = softwareStamp(software);
         if (m_written.value(softwareKey) == stamp)
             continue;
+        // The four statements of one software stay in one transaction, so
+        // that nobody sees the software without its row in between.
         if (!writer.next())
             return end();
         deleteSoftware.bindValue(QStringLiteral(":id"), software.id);
-        writer.exec(deleteSoftware);
-        if (!writer.next())
-            return end();
         insertSoftware.bindValue(QStringLiteral(":id"), software.id);
         insertSoftware.bindValue(QStringLiteral(":name"), software.name);
         insertSoftware.bindValue(QStringLiteral(":thumbnail"), software.thumbnail);
         insertSoftware.bindValue(QStringLiteral(":url"), software.url);
-        writer.exec(insertSoftware);
-        if (!writer.next())
-            return end();
         deleteSubscription.bindValue(QStringLiteral(":id_software"), software.id);
-        writer.exec(deleteSubscription);
-        if (!writer.next())
-            return end();
         insertSubscription.bindValue(idUser, user);
         insertSubscription.bindValue(QStringLiteral(":id_software"), software.id);
         insertSubscription.bindValue(QStringLiteral(":suscribed"), software.suscribed);
-        if (writer.exec(insertSubscription))
+        const bool stored = writer.exec(deleteSoftware, "replacing a software")
+                && writer.exec(insertSoftware, "storing a software")
+                && writer.exec(deleteSubscription, "replacing the subscriptions to a software")
+                && writer.exec(insertSubscription, "storing a subscription");
+        if (writer.failed())
+            return end();
+        if (stored)
             writer.markWritten(softwareKey, stamp);
     }
 
@@ -647,7 +655,8 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         query.prepare(QStringLiteral("UPDATE `users` SET credits = :credits WHERE id_zel_user = :id_user"));
         query.bindValue(QStringLiteral(":credits"), library.credits);
         query.bindValue(idUser, user);
-        writer.exec(query);
+        if (!writer.exec(query, "storing the credits") && writer.failed())
+            return end();
     }
 
     // 6: the vanished courses leave `purchases`; their videos' rows stay
@@ -666,11 +675,11 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         keepAside.bindValue(QStringLiteral(":id"), it->id);
         keepAside.bindValue(QStringLiteral(":commented"), it->commented ? 1 : 0);
         keepAside.bindValue(QStringLiteral(":files"), joinFileIds(it->files));
-        if (!writer.exec(keepAside))
+        if (!writer.exec(keepAside, "keeping a withdrawn course aside"))
             break;
         deleteCourse.bindValue(idUser, user);
         deleteCourse.bindValue(QStringLiteral(":id"), it->id);
-        if (!writer.exec(deleteCourse))
+        if (!writer.exec(deleteCourse, "removing a withdrawn course"))
             break;
         writer.markUnwritten(rowKey(CourseRows, it.key()));
         deleted.append(it.key());
