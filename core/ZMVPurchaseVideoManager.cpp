@@ -15,6 +15,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -67,6 +70,14 @@ bool updateLibraryRows(const QString &statement, const QVariantMap &values, cons
 ZMVPurchaseVideoManager::ZMVPurchaseVideoManager()
     : m_credits(QStringLiteral("0"))
 {
+#if defined(__GLIBC__)
+    // A reply's body and the reader's lists are a few large blocks: taken
+    // from the system and given back whole when freed. Otherwise the C
+    // library raises this bound after the first large block is freed and
+    // keeps the next ones in its heap, where freed room is not returned.
+    static const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+    Q_UNUSED(largeBlocksMapped);
+#endif
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &ZMVPurchaseVideoManager::onUpdateTimeout);
 }
@@ -501,6 +512,10 @@ void ZMVPurchaseVideoManager::run()
         processReply(reply);
     }
     releaseThreadDatabase();
+#if defined(__GLIBC__)
+    // What the reading freed goes back to the system before the next reply.
+    malloc_trim(0);
+#endif
     m_updateMutex.unlock();
 }
 
