@@ -479,14 +479,16 @@ int main(int argc, char **argv)
     const SyncFigures one = synchronise();
     std::printf("first_reply_ms=%lld\nfirst_parse_ms=%lld\nfirst_merge_ms=%lld\nfirst_write_ms=%lld\nfirst_total_ms=%lld\nfirst_batches=%d\n",
                 one.replyMs, one.run.parseMs, one.run.mergeMs, one.run.writeMs, one.totalMs, one.run.batches);
-    std::printf("first_received_mb=%.2f\nfirst_end_mb=%.2f\nfirst_peak_mb=%.2f\n", one.receivedMb, one.endMb, peakMegabytes());
+    std::printf("first_received_mb=%.2f\nfirst_end_mb=%.2f\nfirst_peak_mb=%.2f\nfirst_max_gui_wait_ms=%lld\n",
+                one.receivedMb, one.endMb, peakMegabytes(), one.maxGuiWaitMs);
 
     QFile::remove(served);
     QFile::copy(second, served);
     const SyncFigures two = synchronise();
     std::printf("second_reply_ms=%lld\nsecond_parse_ms=%lld\nsecond_merge_ms=%lld\nsecond_write_ms=%lld\nsecond_total_ms=%lld\n",
                 two.replyMs, two.run.parseMs, two.run.mergeMs, two.run.writeMs, two.totalMs);
-    std::printf("second_received_mb=%.2f\nsecond_end_mb=%.2f\n", two.receivedMb, two.endMb);
+    std::printf("second_received_mb=%.2f\nsecond_end_mb=%.2f\nsecond_max_gui_wait_ms=%lld\n", two.receivedMb, two.endMb,
+                two.maxGuiWaitMs);
     const int courses = ZMVPurchaseVideoManager::instance()->purchases().size();
     std::printf("courses=%d\n", courses);
     const double peak = peakMegabytes();

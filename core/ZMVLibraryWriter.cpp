@@ -15,7 +15,7 @@ namespace {
 
 // Longest hold of the database lock by one write transaction; other threads
 // (the window) get the lock between two transactions.
-const qint64 WriteBatchMs = 15;
+const qint64 WriteBatchMs = 8;
 // Pause after each write transaction, so that a waiting thread gets the lock.
 const unsigned long HandOverUs = 2000;
 // With the write-ahead log, the log is copied into the file (with its disk
@@ -200,34 +200,6 @@ QByteArray softwareStamp(const ZMVSoftware &s)
             .join(QChar(0x1f)).toUtf8();
 }
 
-// Which of these ids the user has rows for, read with bound id lists.
-template <typename Set>
-bool readListedIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &table, const QString &column,
-                   const QString &user, const QList<qint64> &wanted, Set &ids)
-{
-    const int Chunk = 500;
-    for (qsizetype from = 0; from < wanted.size(); from += Chunk) {
-        if (stop.load())
-            return false;
-        const qsizetype size = qMin<qsizetype>(Chunk, wanted.size() - from);
-        QString marks(size * 2 - 1, QLatin1Char(','));
-        for (qsizetype i = 0; i < size; ++i)
-            marks[i * 2] = QLatin1Char('?');
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id_user = ? AND %1 IN (%3)").arg(column, table, marks));
-        query.bindValue(0, user);
-        for (qsizetype i = 0; i < size; ++i)
-            query.bindValue(int(i + 1), wanted.at(from + i));
-        if (!execChecked(query, "reading the stored rows of the library"))
-            return false;
-        while (query.next())
-            ids.insert(typename Set::value_type(query.value(0).toLongLong()));
-    }
-    return true;
-}
-
 template <typename Set>
 bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql, const QString &user, Set &ids)
 {
@@ -384,38 +356,32 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
     QList<const ZMVPurchase *> courses;
     QHash<qint32, QByteArray> stamps;
     for (auto it = library.courses.constBegin(); it != library.courses.constEnd(); ++it) {
-        QByteArray stamp = library.digests.value(it.key());
-        if (!stamp.isEmpty()) {
-            stamp += it->commented ? '1' : '0';
-            if (m_written.value(rowKey(CourseRows, it.key())) == stamp)
+        const auto digest = library.digests.constFind(it.key());
+        if (digest != library.digests.constEnd() && !digest->isEmpty()) {
+            // The stamp is the digest followed by the rated flag.
+            const char flag = it->commented ? '1' : '0';
+            const auto written = m_written.constFind(rowKey(CourseRows, it.key()));
+            if (written != m_written.constEnd() && written->size() == digest->size() + 1
+                    && written->back() == flag && written->startsWith(*digest))
                 continue;
-            stamps.insert(it.key(), stamp);
+            stamps.insert(it.key(), *digest + flag);
         }
         courses.append(&it.value());
     }
 
     // The user's rows, read up front in place of one query per course and
     // per video.
+    // When most of the library is written, its rows are read up front in
+    // place of one query per course and per video. When a few courses
+    // changed, each row is updated and inserted only when the update found
+    // none.
     QSet<qint32> storedCourses;
     QSet<quint32> storedVideos;
-    if (!courses.isEmpty()) {
+    const bool probeByUpdate = courses.size() * 2 <= library.courses.size();
+    if (!courses.isEmpty() && !probeByUpdate) {
         QSqlDatabase db = threadDatabase();
-        bool read = false;
-        if (courses.size() * 2 > library.courses.size()) {
-            // Most of the library: one pass over the user's rows.
-            read = readIds(db, m_stop, QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id"), user, storedCourses)
-                    && readIds(db, m_stop, QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId"), user, storedVideos);
-        } else {
-            // A few changed courses: only their rows.
-            QList<qint64> courseIds, fileIds;
-            for (const ZMVPurchase *course : std::as_const(courses)) {
-                courseIds.append(course->id);
-                for (auto video = course->files.constBegin(); video != course->files.constEnd(); ++video)
-                    fileIds.append(quint32(video.key()));
-            }
-            read = readListedIds(db, m_stop, QStringLiteral("purchases"), QStringLiteral("id"), user, courseIds, storedCourses)
-                    && readListedIds(db, m_stop, QStringLiteral("videos"), QStringLiteral("fileId"), user, fileIds, storedVideos);
-        }
+        const bool read = readIds(db, m_stop, QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id"), user, storedCourses)
+                && readIds(db, m_stop, QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId"), user, storedVideos);
         if (!read) {
             result.stopped = m_stop.load();
             result.failed = !result.stopped;
@@ -503,10 +469,13 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         if (!writer.next())
             return end();
         bool complete = true;
-        if (storedCourses.contains(qint32(course.id))) {
+        bool stored = storedCourses.contains(qint32(course.id));
+        if (stored || probeByUpdate) {
             bindCommon(updateCourse);
             complete = writer.exec(updateCourse, "updating a course");
-        } else {
+            stored = stored || (complete && updateCourse.numRowsAffected() > 0);
+        }
+        if (!stored && complete) {
             bindCommon(insertCourse);
             insertCourse.bindValue(QStringLiteral(":previousPrice"), course.previousPrice);
             insertCourse.bindValue(QStringLiteral(":price"), course.price);
@@ -542,10 +511,15 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
             };
             if (!writer.next())
                 return end();
-            if (storedVideos.contains(video.fileId)) {
+            bool videoStored = storedVideos.contains(video.fileId);
+            bool videoWritten = true;
+            if (videoStored || probeByUpdate) {
                 bindVideo(updateVideo);
-                complete = writer.exec(updateVideo, "updating a video") && complete;
-            } else {
+                videoWritten = writer.exec(updateVideo, "updating a video");
+                videoStored = videoStored || (videoWritten && updateVideo.numRowsAffected() > 0);
+                complete = videoWritten && complete;
+            }
+            if (!videoStored && videoWritten) {
                 bindVideo(insertVideo);
                 insertVideo.bindValue(QStringLiteral(":zel"), video.zel);
                 insertVideo.bindValue(QStringLiteral(":id"), video.id);
