@@ -1,6 +1,6 @@
 // Synchronisation of a large library: N courses (5,000 by default) of 10
-// videos, 200 softwares and 500 authors, served over loopback by an
-// in-process server. Measures the first synchronisation into a fresh
+// videos, 200 softwares and 500 authors, served over loopback by a server
+// process of its own. Measures the first synchronisation into a fresh
 // database against a bare bulk insert of the same rows in one transaction,
 // a second one that changes 1% of the courses against updating only the
 // changed rows with bound statements in one transaction, reading the reply
@@ -8,12 +8,14 @@
 // the database lock while the worker writes, the longest stall of the main
 // thread while a sign-in loads the library, and the peak memory. The figures
 // are printed last, one name=value per line.
-// Usage: bench_sync [--courses N] | bench_sync [--courses N] --replies DIR
+// Usage: bench_sync [--courses N] [--sync-only] | bench_sync [--courses N] --replies DIR
+// (--sync-only stops after the two synchronisations, for memory profilers.)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -119,7 +121,9 @@ void writeReply(const QString &path, int stamp, int changedEvery)
     file.write("]}");
 }
 
-// Serves the file named by `current` to every request, on its own thread.
+// Serves the file named by `current` to every request. It runs in a process
+// of its own (bench_sync --serve FILE), so that the figures of memory are
+// the client's alone, as they would be against the real service.
 class FileServer : public QObject
 {
 public:
@@ -156,14 +160,19 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-double peakMegabytes()
+double statusMegabytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
 }
 
 struct SyncFigures
@@ -172,6 +181,8 @@ struct SyncFigures
     qint64 replyMs = 0;     // from the request to the start of the worker run (transfer)
     ZMVPurchaseVideoManager::RunFigures run;
     qint64 maxGuiWaitMs = 0;
+    double receivedMb = 0;  // resident memory once the reply is in
+    double endMb = 0;       // resident memory at the end
 };
 
 // One synchronisation; meanwhile the main thread takes the database lock
@@ -201,7 +212,10 @@ SyncFigures synchronise()
     });
 
     QElapsedTimer clock;
-    QObject::connect(manager, &QThread::started, &loop, [&] { figures.replyMs = clock.elapsed(); }, Qt::DirectConnection);
+    QObject::connect(manager, &QThread::started, &loop, [&] {
+        figures.replyMs = clock.elapsed();
+        figures.receivedMb = statusMegabytes("VmRSS:");
+    }, Qt::DirectConnection);
     clock.start();
     probe.start();
     manager->startUpdate();
@@ -210,6 +224,7 @@ SyncFigures synchronise()
         loop.exec();
     probe.stop();
     figures.totalMs = clock.elapsed();
+    figures.endMb = statusMegabytes("VmRSS:");
     figures.run = manager->lastRunFigures();
     QObject::disconnect(manager, &QThread::finished, &loop, nullptr);
     QObject::disconnect(manager, &QThread::started, &loop, nullptr);
@@ -399,6 +414,15 @@ int main(int argc, char **argv)
     qputenv("no_proxy", "*");
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    const int serveAt = arguments.indexOf(QStringLiteral("--serve"));
+    if (serveAt > 0 && serveAt + 1 < arguments.size()) {
+        FileServer server;
+        server.current = arguments.at(serveAt + 1);
+        server.start();
+        std::printf("%u\n", unsigned(server.port));
+        std::fflush(stdout);
+        return app.exec();
+    }
     const int coursesAt = arguments.indexOf(QStringLiteral("--courses"));
     if (coursesAt > 0 && coursesAt + 1 < arguments.size())
         Courses = qMax(1, arguments.at(coursesAt + 1).toInt());
@@ -415,12 +439,17 @@ int main(int argc, char **argv)
     writeReply(first, 1, 0);
     writeReply(second, 2, 100);   // every 100th course changes: 1%
 
-    QThread serverThread;
-    FileServer server;
-    server.current = first;
-    server.moveToThread(&serverThread);
-    serverThread.start();
-    QMetaObject::invokeMethod(&server, [&server] { server.start(); }, Qt::BlockingQueuedConnection);
+    // The server serves whatever `served` holds when a request arrives.
+    const QString served = home.filePath(QStringLiteral("served.json"));
+    QFile::copy(first, served);
+    QProcess serverProcess;
+    serverProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    serverProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), served});
+    if (!serverProcess.waitForStarted() || !serverProcess.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "no server\n");
+        return 1;
+    }
+    struct { quint16 port; } server{quint16(serverProcess.readLine().trimmed().toUInt())};
 
     QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
     {
@@ -445,18 +474,32 @@ int main(int argc, char **argv)
     }
     ZMVPurchaseVideoManager::setUser(User);
     ZMVPurchaseVideoManager::instance()->setConnected(true);
+    std::printf("base_mb=%.2f\n", statusMegabytes("VmRSS:"));
 
     const SyncFigures one = synchronise();
     std::printf("first_reply_ms=%lld\nfirst_parse_ms=%lld\nfirst_merge_ms=%lld\nfirst_write_ms=%lld\nfirst_total_ms=%lld\nfirst_batches=%d\n",
                 one.replyMs, one.run.parseMs, one.run.mergeMs, one.run.writeMs, one.totalMs, one.run.batches);
+    std::printf("first_received_mb=%.2f\nfirst_end_mb=%.2f\nfirst_peak_mb=%.2f\nfirst_max_gui_wait_ms=%lld\n",
+                one.receivedMb, one.endMb, peakMegabytes(), one.maxGuiWaitMs);
 
-    QMetaObject::invokeMethod(&server, [&server, second] { server.current = second; }, Qt::BlockingQueuedConnection);
+    QFile::remove(served);
+    QFile::copy(second, served);
     const SyncFigures two = synchronise();
     std::printf("second_reply_ms=%lld\nsecond_parse_ms=%lld\nsecond_merge_ms=%lld\nsecond_write_ms=%lld\nsecond_total_ms=%lld\n",
                 two.replyMs, two.run.parseMs, two.run.mergeMs, two.run.writeMs, two.totalMs);
+    std::printf("second_received_mb=%.2f\nsecond_end_mb=%.2f\nsecond_max_gui_wait_ms=%lld\n", two.receivedMb, two.endMb,
+                two.maxGuiWaitMs);
     const int courses = ZMVPurchaseVideoManager::instance()->purchases().size();
     std::printf("courses=%d\n", courses);
     const double peak = peakMegabytes();
+    if (arguments.contains(QStringLiteral("--sync-only"))) {
+        // For memory profilers: nothing after the two synchronisations.
+        print("peak_mb", peak);
+        serverProcess.kill();
+        serverProcess.waitForFinished();
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
 
     const qint64 floor = floorInsert(home.filePath(QStringLiteral("floor.sqlite")));
     std::printf("floor_ms=%lld\n", floor);
@@ -468,8 +511,8 @@ int main(int argc, char **argv)
     ZMVPurchaseVideoManager::destroyInstance();
     QThreadPool::globalInstance()->waitForDone();
     closeDatabase();
-    serverThread.quit();
-    serverThread.wait();
+    serverProcess.kill();
+    serverProcess.waitForFinished();
 
     print("first_write_ratio", double(one.run.writeMs) / qMax<qint64>(floor, 1));
     print("second_sync_ratio", double(two.run.writeMs) / qMax<qint64>(updateFloor, 1));

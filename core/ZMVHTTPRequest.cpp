@@ -62,6 +62,11 @@ QNetworkRequest serviceRequest(const QString &address)
 }
 } // namespace
 
+namespace {
+// Longest announced body reserved in one piece before it arrives.
+const qint64 MaxReservedBody = qint64(512) << 20;
+} // namespace
+
 ZMVHTTPRequest::ZMVHTTPRequest(QObject *parent) : QObject(parent) {}
 
 ZMVHTTPRequest::~ZMVHTTPRequest()
@@ -112,7 +117,7 @@ void ZMVHTTPRequest::get(const QString &address)
     if (refuseInsecure(address))
         return;
     m_reply = networkManager()->get(serviceRequest(address));
-    connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
+    watchReply();
 }
 
 void ZMVHTTPRequest::post(const QString &address, const QVariantMap &fields)
@@ -124,7 +129,36 @@ void ZMVHTTPRequest::post(const QString &address, const QVariantMap &fields)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     m_reply = networkManager()->post(request, formBody(fields));
+    watchReply();
+}
+
+// The body is taken as it arrives, into one buffer of the announced length,
+// so that a long reply is not also kept whole in the network layer's buffers
+// and in a copy that grows while it is read.
+void ZMVHTTPRequest::watchReply()
+{
+    m_body = QByteArray();
+    connect(m_reply, &QIODevice::readyRead, this, &ZMVHTTPRequest::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
+}
+
+void ZMVHTTPRequest::readBody()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply || reply != m_reply)
+        return;
+    if (m_body.capacity() == 0) {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0 && announced <= MaxReservedBody)
+            m_body.reserve(qsizetype(announced));
+    }
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype start = m_body.size();
+    m_body.resize(start + qsizetype(available));
+    const qint64 read = reply->read(m_body.data() + start, available);
+    m_body.resize(start + qsizetype(qMax<qint64>(read, 0)));
 }
 
 QString ZMVHTTPRequest::response() const { return QString::fromLatin1(m_body); }
@@ -183,7 +217,7 @@ void ZMVHTTPRequest::finishedRequest()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_statusCode = status.isValid() ? status.toInt() : 0;
     // The body as received; its text form has one character per byte.
-    m_body = reply->readAll();
+    m_body += reply->readAll();
 
     // A body cut short by the network (200 in the headers, then a lost
     // connection) is an error, not a success with half a reply.

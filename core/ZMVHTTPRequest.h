@@ -49,8 +49,10 @@ signals:
 
 private slots:
     void finishedRequest();
+    void readBody();
 
 private:
+    void watchReply();
     void releaseReply();
     bool refuseInsecure(const QString &address);
 

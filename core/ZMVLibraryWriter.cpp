@@ -1,5 +1,6 @@
 #include "ZMVLibraryWriter.h"
 #include "ZMVDatabase.h"
+#include "ZMVScopedTransaction.h"
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -8,12 +9,13 @@
 #include <QStringList>
 #include <QThread>
 #include <limits>
+#include <optional>
 
 namespace {
 
 // Longest hold of the database lock by one write transaction; other threads
 // (the window) get the lock between two transactions.
-const qint64 WriteBatchMs = 15;
+const qint64 WriteBatchMs = 8;
 // Pause after each write transaction, so that a waiting thread gets the lock.
 const unsigned long HandOverUs = 2000;
 // With the write-ahead log, the log is copied into the file (with its disk
@@ -45,7 +47,8 @@ public:
     {
         // SQLite would otherwise copy the log inside a commit, that is while
         // this thread holds the lock that the window waits for.
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        QSqlQuery pragma(m_db);
+        execChecked(pragma, QStringLiteral("PRAGMA wal_autocheckpoint=0"), "pausing automatic checkpoints");
         m_checkpointClock.start();
     }
     // What the last commits left in the log is copied by the next run (or
@@ -53,7 +56,8 @@ public:
     ~BatchWriter()
     {
         finish();
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+        QSqlQuery pragma(m_db);
+        execChecked(pragma, QStringLiteral("PRAGMA wal_autocheckpoint=1000"), "resuming automatic checkpoints");
     }
 
     // Called before each statement: false when the writing must end now.
@@ -68,7 +72,8 @@ public:
             m_open = true;
             ++m_batches;
             m_timer.start();
-            if (!m_db.transaction()) {
+            m_transaction.emplace(m_db, "writing the library");
+            if (!m_transaction->isActive()) {
                 fail(m_db.lastError());
                 return false;
             }
@@ -81,9 +86,9 @@ public:
 
     // Runs a prepared statement. A failure to store ends the writing; any
     // other failure is left for the next synchronisation.
-    bool exec(QSqlQuery &query)
+    bool exec(QSqlQuery &query, const char *what)
     {
-        if (query.exec())
+        if (execChecked(query, what))
             return true;
         const QSqlError error = query.lastError();
         if (ZMVLibraryWriter::isStorageError(error.nativeErrorCode().toInt()))
@@ -116,13 +121,14 @@ private:
     bool commit()
     {
         bool committed = false;
-        if (!m_failed) {
-            committed = m_db.commit();
+        if (!m_failed && m_transaction) {
+            // A commit that fails is rolled back by the transaction.
+            committed = m_transaction->commit();
             if (!committed)
                 fail(m_db.lastError());
         }
+        m_transaction.reset();
         if (!committed) {
-            m_db.rollback();
             m_pending.clear();
         } else {
             for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
@@ -143,7 +149,8 @@ private:
     // this connection belongs to this thread, so the lock is not needed.
     void checkpoint()
     {
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        QSqlQuery pragma(m_db);
+        execChecked(pragma, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), "copying the log into the database");
         m_checkpointClock.start();
     }
     void fail(const QSqlError &error)
@@ -152,9 +159,9 @@ private:
             return;
         m_failed = true;
         m_error = error.text();
-        qDebug() << "ERROR = " << m_error;
+        qWarning().noquote() << "Database: writing the library stopped:" << m_error;
         if (m_open) {
-            m_db.rollback();
+            m_transaction.reset();   // rolls back
             m_pending.clear();
             m_open = false;
             databaseMutex().unlock();
@@ -165,6 +172,7 @@ private:
     QHash<quint64, QByteArray> &m_written;
     QHash<quint64, QByteArray> m_pending;
     QSqlDatabase m_db;
+    std::optional<ZMVScopedTransaction> m_transaction;   // the open batch
     QElapsedTimer m_timer;
     QElapsedTimer m_checkpointClock;
     bool m_open = false;
@@ -192,34 +200,6 @@ QByteArray softwareStamp(const ZMVSoftware &s)
             .join(QChar(0x1f)).toUtf8();
 }
 
-// Which of these ids the user has rows for, read with bound id lists.
-template <typename Set>
-bool readListedIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &table, const QString &column,
-                   const QString &user, const QList<qint64> &wanted, Set &ids)
-{
-    const int Chunk = 500;
-    for (qsizetype from = 0; from < wanted.size(); from += Chunk) {
-        if (stop.load())
-            return false;
-        const qsizetype size = qMin<qsizetype>(Chunk, wanted.size() - from);
-        QString marks(size * 2 - 1, QLatin1Char(','));
-        for (qsizetype i = 0; i < size; ++i)
-            marks[i * 2] = QLatin1Char('?');
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id_user = ? AND %1 IN (%3)").arg(column, table, marks));
-        query.bindValue(0, user);
-        for (qsizetype i = 0; i < size; ++i)
-            query.bindValue(int(i + 1), wanted.at(from + i));
-        if (!query.exec())
-            return false;
-        while (query.next())
-            ids.insert(typename Set::value_type(query.value(0).toLongLong()));
-    }
-    return true;
-}
-
 template <typename Set>
 bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql, const QString &user, Set &ids)
 {
@@ -233,7 +213,7 @@ bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql
         query.prepare(sql + QStringLiteral(" LIMIT %1").arg(IdChunkRows));
         query.bindValue(0, user);
         query.bindValue(1, last);
-        if (!query.exec())
+        if (!execChecked(query, "reading the stored rows of the library"))
             return false;
         int rows = 0;
         while (query.next()) {
@@ -281,7 +261,7 @@ bool ZMVLibraryWriter::ensureSchema()
     bool done = true;
     for (int i = 0; statements[i]; ++i) {
         QSqlQuery query(db);
-        done = query.exec(QLatin1String(statements[i])) && done;
+        done = execChecked(query, QLatin1String(statements[i]), "preparing the library tables") && done;
     }
     return done;
 }
@@ -301,8 +281,7 @@ bool ZMVLibraryWriter::clearDownloads(const QString &user, const QList<quint32> 
             query.bindValue(QStringLiteral(":hidden"), false);
         query.bindValue(QStringLiteral(":fileId"), fileId);
         query.bindValue(QStringLiteral(":id_user"), user);
-        if (!writer.exec(query))
-            qDebug() << "ERROR = " << query.lastError().text();
+        writer.exec(query, "forgetting a lost download");
     }
     return writer.finish();
 }
@@ -317,7 +296,7 @@ void ZMVLibraryWriter::dropOtherAccountsKeptState(const QString &user)
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id_user, files FROM withdrawn_purchases WHERE id_user <> :id_user"));
     query.bindValue(QStringLiteral(":id_user"), user);
-    if (!query.exec())
+    if (!execChecked(query, "reading what other accounts kept aside"))
         return;
     QHash<QString, QSet<quint32>> kept;
     while (query.next()) {
@@ -327,18 +306,21 @@ void ZMVLibraryWriter::dropOtherAccountsKeptState(const QString &user)
     query.finish();
     if (kept.isEmpty())
         return;
-    db.transaction();
+    // All or nothing: what could not be dropped stays kept for the next sign-in.
+    ZMVScopedTransaction transaction(db, "dropping what other accounts kept aside");
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-        // A video that another course of that account still lists stays.
+        // A video that another course of that account still lists stays; when
+        // that cannot be read, nothing is dropped.
         QSqlQuery listed(db);
         listed.setForwardOnly(true);
         listed.prepare(QStringLiteral("SELECT files FROM purchases WHERE id_user = :id_user"));
         listed.bindValue(QStringLiteral(":id_user"), it.key());
+        if (!execChecked(listed, "reading another account's courses"))
+            return;
         QSet<quint32> used;
-        if (listed.exec())
-            while (listed.next())
-                for (quint32 fileId : splitIds(listed.value(0).toString()))
-                    used.insert(fileId);
+        while (listed.next())
+            for (quint32 fileId : splitIds(listed.value(0).toString()))
+                used.insert(fileId);
         QSqlQuery drop(db);
         drop.prepare(QStringLiteral("DELETE FROM `videos` WHERE id_user = :id_user AND fileId = :fileId"));
         for (quint32 fileId : it.value()) {
@@ -346,16 +328,15 @@ void ZMVLibraryWriter::dropOtherAccountsKeptState(const QString &user)
                 continue;
             drop.bindValue(QStringLiteral(":id_user"), it.key());
             drop.bindValue(QStringLiteral(":fileId"), fileId);
-            drop.exec();
+            if (!execChecked(drop, "dropping another account's kept video"))
+                return;
         }
     }
     QSqlQuery forget(db);
     forget.prepare(QStringLiteral("DELETE FROM withdrawn_purchases WHERE id_user <> :id_user"));
     forget.bindValue(QStringLiteral(":id_user"), user);
-    if (forget.exec())
-        db.commit();
-    else
-        db.rollback();
+    if (execChecked(forget, "forgetting what other accounts kept aside"))
+        transaction.commit();
 }
 
 ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
@@ -375,38 +356,32 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
     QList<const ZMVPurchase *> courses;
     QHash<qint32, QByteArray> stamps;
     for (auto it = library.courses.constBegin(); it != library.courses.constEnd(); ++it) {
-        QByteArray stamp = library.digests.value(it.key());
-        if (!stamp.isEmpty()) {
-            stamp += it->commented ? '1' : '0';
-            if (m_written.value(rowKey(CourseRows, it.key())) == stamp)
+        const auto digest = library.digests.constFind(it.key());
+        if (digest != library.digests.constEnd() && !digest->isEmpty()) {
+            // The stamp is the digest followed by the rated flag.
+            const char flag = it->commented ? '1' : '0';
+            const auto written = m_written.constFind(rowKey(CourseRows, it.key()));
+            if (written != m_written.constEnd() && written->size() == digest->size() + 1
+                    && written->back() == flag && written->startsWith(*digest))
                 continue;
-            stamps.insert(it.key(), stamp);
+            stamps.insert(it.key(), *digest + flag);
         }
         courses.append(&it.value());
     }
 
     // The user's rows, read up front in place of one query per course and
     // per video.
+    // When most of the library is written, its rows are read up front in
+    // place of one query per course and per video. When a few courses
+    // changed, each row is updated and inserted only when the update found
+    // none.
     QSet<qint32> storedCourses;
     QSet<quint32> storedVideos;
-    if (!courses.isEmpty()) {
+    const bool probeByUpdate = courses.size() * 2 <= library.courses.size();
+    if (!courses.isEmpty() && !probeByUpdate) {
         QSqlDatabase db = threadDatabase();
-        bool read = false;
-        if (courses.size() * 2 > library.courses.size()) {
-            // Most of the library: one pass over the user's rows.
-            read = readIds(db, m_stop, QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id"), user, storedCourses)
-                    && readIds(db, m_stop, QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId"), user, storedVideos);
-        } else {
-            // A few changed courses: only their rows.
-            QList<qint64> courseIds, fileIds;
-            for (const ZMVPurchase *course : std::as_const(courses)) {
-                courseIds.append(course->id);
-                for (auto video = course->files.constBegin(); video != course->files.constEnd(); ++video)
-                    fileIds.append(quint32(video.key()));
-            }
-            read = readListedIds(db, m_stop, QStringLiteral("purchases"), QStringLiteral("id"), user, courseIds, storedCourses)
-                    && readListedIds(db, m_stop, QStringLiteral("videos"), QStringLiteral("fileId"), user, fileIds, storedVideos);
-        }
+        const bool read = readIds(db, m_stop, QStringLiteral("SELECT id FROM purchases WHERE id_user = ? AND id > ? ORDER BY id"), user, storedCourses)
+                && readIds(db, m_stop, QStringLiteral("SELECT fileId FROM videos WHERE id_user = ? AND fileId > ? ORDER BY fileId"), user, storedVideos);
         if (!read) {
             result.stopped = m_stop.load();
             result.failed = !result.stopped;
@@ -494,20 +469,23 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         if (!writer.next())
             return end();
         bool complete = true;
-        if (storedCourses.contains(qint32(course.id))) {
+        bool stored = storedCourses.contains(qint32(course.id));
+        if (stored || probeByUpdate) {
             bindCommon(updateCourse);
-            complete = writer.exec(updateCourse);
-        } else {
+            complete = writer.exec(updateCourse, "updating a course");
+            stored = stored || (complete && updateCourse.numRowsAffected() > 0);
+        }
+        if (!stored && complete) {
             bindCommon(insertCourse);
             insertCourse.bindValue(QStringLiteral(":previousPrice"), course.previousPrice);
             insertCourse.bindValue(QStringLiteral(":price"), course.price);
-            complete = writer.exec(insertCourse);
+            complete = writer.exec(insertCourse, "storing a course");
             if (complete) {
                 storedCourses.insert(qint32(course.id));
                 // Listed again: what was kept aside is back in the course.
                 takeBack.bindValue(idUser, user);
                 takeBack.bindValue(QStringLiteral(":id"), course.id);
-                complete = writer.exec(takeBack);
+                complete = writer.exec(takeBack, "taking back a kept course");
             }
         }
         if (writer.failed())
@@ -533,17 +511,22 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
             };
             if (!writer.next())
                 return end();
-            if (storedVideos.contains(video.fileId)) {
+            bool videoStored = storedVideos.contains(video.fileId);
+            bool videoWritten = true;
+            if (videoStored || probeByUpdate) {
                 bindVideo(updateVideo);
-                complete = writer.exec(updateVideo) && complete;
-            } else {
+                videoWritten = writer.exec(updateVideo, "updating a video");
+                videoStored = videoStored || (videoWritten && updateVideo.numRowsAffected() > 0);
+                complete = videoWritten && complete;
+            }
+            if (!videoStored && videoWritten) {
                 bindVideo(insertVideo);
                 insertVideo.bindValue(QStringLiteral(":zel"), video.zel);
                 insertVideo.bindValue(QStringLiteral(":id"), video.id);
                 insertVideo.bindValue(QStringLiteral(":ZMVPath"), video.ZMVPath);
                 insertVideo.bindValue(QStringLiteral(":alreadySeen"), video.alreadySeen);
                 insertVideo.bindValue(QStringLiteral(":hidden"), video.hidden);
-                if (writer.exec(insertVideo))
+                if (writer.exec(insertVideo, "storing a video"))
                     storedVideos.insert(video.fileId);
                 else
                     complete = false;
@@ -589,14 +572,14 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         if (!writer.next())
             return end();
         bindAuthor(updateAuthor);
-        if (writer.exec(updateAuthor) && updateAuthor.numRowsAffected() > 0) {
+        if (writer.exec(updateAuthor, "updating an author") && updateAuthor.numRowsAffected() > 0) {
             writer.markWritten(authorKey, stamp);
             continue;
         }
         if (!writer.next())
             return end();
         bindAuthor(insertAuthor);
-        if (writer.exec(insertAuthor))
+        if (writer.exec(insertAuthor, "storing an author"))
             writer.markWritten(authorKey, stamp);
     }
 
@@ -615,27 +598,26 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         const QByteArray stamp = softwareStamp(software);
         if (m_written.value(softwareKey) == stamp)
             continue;
+        // The four statements of one software stay in one transaction, so
+        // that nobody sees the software without its row in between.
         if (!writer.next())
             return end();
         deleteSoftware.bindValue(QStringLiteral(":id"), software.id);
-        writer.exec(deleteSoftware);
-        if (!writer.next())
-            return end();
         insertSoftware.bindValue(QStringLiteral(":id"), software.id);
         insertSoftware.bindValue(QStringLiteral(":name"), software.name);
         insertSoftware.bindValue(QStringLiteral(":thumbnail"), software.thumbnail);
         insertSoftware.bindValue(QStringLiteral(":url"), software.url);
-        writer.exec(insertSoftware);
-        if (!writer.next())
-            return end();
         deleteSubscription.bindValue(QStringLiteral(":id_software"), software.id);
-        writer.exec(deleteSubscription);
-        if (!writer.next())
-            return end();
         insertSubscription.bindValue(idUser, user);
         insertSubscription.bindValue(QStringLiteral(":id_software"), software.id);
         insertSubscription.bindValue(QStringLiteral(":suscribed"), software.suscribed);
-        if (writer.exec(insertSubscription))
+        const bool stored = writer.exec(deleteSoftware, "replacing a software")
+                && writer.exec(insertSoftware, "storing a software")
+                && writer.exec(deleteSubscription, "replacing the subscriptions to a software")
+                && writer.exec(insertSubscription, "storing a subscription");
+        if (writer.failed())
+            return end();
+        if (stored)
             writer.markWritten(softwareKey, stamp);
     }
 
@@ -647,7 +629,8 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         query.prepare(QStringLiteral("UPDATE `users` SET credits = :credits WHERE id_zel_user = :id_user"));
         query.bindValue(QStringLiteral(":credits"), library.credits);
         query.bindValue(idUser, user);
-        writer.exec(query);
+        if (!writer.exec(query, "storing the credits") && writer.failed())
+            return end();
     }
 
     // 6: the vanished courses leave `purchases`; their videos' rows stay
@@ -666,11 +649,11 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
         keepAside.bindValue(QStringLiteral(":id"), it->id);
         keepAside.bindValue(QStringLiteral(":commented"), it->commented ? 1 : 0);
         keepAside.bindValue(QStringLiteral(":files"), joinFileIds(it->files));
-        if (!writer.exec(keepAside))
+        if (!writer.exec(keepAside, "keeping a withdrawn course aside"))
             break;
         deleteCourse.bindValue(idUser, user);
         deleteCourse.bindValue(QStringLiteral(":id"), it->id);
-        if (!writer.exec(deleteCourse))
+        if (!writer.exec(deleteCourse, "removing a withdrawn course"))
             break;
         writer.markUnwritten(rowKey(CourseRows, it.key()));
         deleted.append(it.key());

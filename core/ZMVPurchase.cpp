@@ -236,7 +236,7 @@ void ZMVPurchase::fromQuery(const QSqlQuery &query)
     for (quint32 fileId : fileIds) {
         videoQuery.bindValue(QStringLiteral(":id_user"), user);
         videoQuery.bindValue(QStringLiteral(":fileId"), fileId);
-        if (videoQuery.exec() && videoQuery.next()) {
+        if (execChecked(videoQuery, "reading a video of a course") && videoQuery.next()) {
             ZMVVideoFile video;
             video.fromQuery(videoQuery);
             files.insert(qint32(video.fileId), video);

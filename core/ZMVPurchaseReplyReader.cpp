@@ -292,10 +292,16 @@ void fillCourse(const QJsonObject &object, ZMVPurchase &course)
     const QJsonValue files = object.value(QLatin1String("files"));
     if (files.isArray()) {
         const QJsonArray list = files.toArray();
+        QString chapter;
         for (qsizetype i = 0; i < list.size(); ++i) {
             ZMVVideoFile video;
             video.order = int(i);
             fillVideo(list.at(i).toObject(), video);
+            // The videos of one chapter share its title's text.
+            if (video.t_chapter == chapter)
+                video.t_chapter = chapter;
+            else
+                chapter = video.t_chapter;
             course.files.insert(qint32(video.fileId), video);
         }
     }

@@ -15,6 +15,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -50,14 +53,14 @@ QString valueText(const QJsonValue &value)
 
 // One change of the signed-in user's library rows: the statement with its
 // values bound, under the database lock.
-void updateLibraryRows(const QString &statement, const QVariantMap &values)
+bool updateLibraryRows(const QString &statement, const QVariantMap &values, const char *what)
 {
     QMutexLocker locker(&databaseMutex());
     QSqlQuery query = databaseQuery();
     query.prepare(statement);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         query.bindValue(it.key(), it.value());
-    query.exec();
+    return execChecked(query, what);
 }
 
 } // namespace
@@ -67,6 +70,14 @@ void updateLibraryRows(const QString &statement, const QVariantMap &values)
 ZMVPurchaseVideoManager::ZMVPurchaseVideoManager()
     : m_credits(QStringLiteral("0"))
 {
+#if defined(__GLIBC__)
+    // A reply's body and the reader's lists are a few large blocks: taken
+    // from the system and given back whole when freed. Otherwise the C
+    // library raises this bound after the first large block is freed and
+    // keeps the next ones in its heap, where freed room is not returned.
+    static const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+    Q_UNUSED(largeBlocksMapped);
+#endif
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &ZMVPurchaseVideoManager::onUpdateTimeout);
 }
@@ -165,6 +176,32 @@ void ZMVPurchaseVideoManager::destroyInstance()
     QThreadPool::globalInstance()->start(new Destroyer(manager));
 }
 
+void ZMVPurchaseVideoManager::releaseLibrary()
+{
+    // Swapped out under the lock, freed outside it when the locals go.
+    QMap<qint32, ZMVPurchase> received, library, vanished;
+    QMap<qint32, ZMVAuthor> authors;
+    QMap<qint32, ZMVSoftware> softwares;
+    QHash<qint32, QByteArray> libraryDigests;
+    QHash<quint32, KeptVideo> keptVideos;
+    QByteArray pendingReply;
+    {
+        QMutexLocker locker(&m_dataMutex);
+        received.swap(m_received);
+        library.swap(m_library);
+        vanished.swap(m_vanished);
+        authors.swap(m_authors);
+        softwares.swap(m_softwares);
+        libraryDigests.swap(m_libraryDigests);
+        keptVideos.swap(m_keptVideos);
+        pendingReply.swap(m_pendingReply);
+    }
+    // No run is left to use these (the caller holds the update lock).
+    m_reader.forget();
+    m_writer.forget();
+    m_receivedDigests.clear();
+}
+
 QString ZMVPurchaseVideoManager::currentUserId()
 {
     QMutexLocker locker(&s_instanceMutex);
@@ -185,6 +222,9 @@ void ZMVPurchaseVideoManager::Destroyer::run()
     // A run that has just let the lock go is leaving its thread.
     m_manager->wait();
     m_manager->m_stop = true;
+    // The library goes here, off the GUI thread where the manager is deleted:
+    // freeing a large library takes a noticeable time.
+    m_manager->releaseLibrary();
     m_manager->m_destroyerDone = true;
     // Deleted on its own thread as soon as that thread's loop runs again.
     QMetaObject::invokeMethod(m_manager, [manager = m_manager] {
@@ -432,7 +472,7 @@ void ZMVPurchaseVideoManager::updateCredits(const QString &credits)
         query.prepare(QStringLiteral("UPDATE `users` SET credits = :credits WHERE id_zel_user = :id_user"));
         query.bindValue(QStringLiteral(":credits"), credits);
         query.bindValue(QStringLiteral(":id_user"), user);
-        query.exec();
+        execChecked(query, "storing the credits");
     }
     emit databaseUpdated();
 }
@@ -449,7 +489,7 @@ void ZMVPurchaseVideoManager::saveLastSyncTime(qint64 secondsSinceEpoch)
     query.prepare(QStringLiteral("UPDATE `users` SET last_update = :last_update WHERE id_zel_user = :id_user"));
     query.bindValue(QStringLiteral(":last_update"), quint32(secondsSinceEpoch));
     query.bindValue(QStringLiteral(":id_user"), user);
-    query.exec();
+    execChecked(query, "storing the time of the synchronisation");
 }
 
 void ZMVPurchaseVideoManager::run()
@@ -472,6 +512,10 @@ void ZMVPurchaseVideoManager::run()
         processReply(reply);
     }
     releaseThreadDatabase();
+#if defined(__GLIBC__)
+    // What the reading freed goes back to the system before the next reply.
+    malloc_trim(0);
+#endif
     m_updateMutex.unlock();
 }
 
@@ -666,7 +710,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("SELECT last_update FROM `users` WHERE id_zel_user = :id_user"));
         query.bindValue(QStringLiteral(":id_user"), user);
-        if (query.exec() && query.next()) {
+        if (execChecked(query, "reading the time of the last synchronisation") && query.next()) {
             haveTime = true;
             syncTime = query.value(0).toUInt();
         }
@@ -688,7 +732,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
             query.prepare(sql);
             query.bindValue(QStringLiteral(":id_user"), user);
             query.bindValue(QStringLiteral(":last"), lastFileId);
-            if (!query.exec())
+            if (!execChecked(query, "loading the library's videos"))
                 break;
             while (query.next()) {
                 ++rows;
@@ -717,7 +761,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
             query.prepare(sql);
             query.bindValue(QStringLiteral(":id_user"), user);
             query.bindValue(QStringLiteral(":last"), lastRow);
-            if (!query.exec())
+            if (!execChecked(query, "loading the library's courses"))
                 break;
             while (query.next()) {
                 ++rows;
@@ -752,7 +796,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("SELECT id FROM withdrawn_purchases WHERE id_user = :id_user AND commented <> 0"));
         query.bindValue(QStringLiteral(":id_user"), user);
-        if (query.exec())
+        if (execChecked(query, "loading the withdrawn courses"))
             while (query.next())
                 keptCommented.insert(query.value(0).toInt());
     }
@@ -766,7 +810,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
         query.prepare(QStringLiteral("SELECT ") + QLatin1String(ZMVAuthor::authorColumns())
                       + QStringLiteral(" FROM authors WHERE id_user = :id_user"));
         query.bindValue(QStringLiteral(":id_user"), user);
-        if (query.exec()) {
+        if (execChecked(query, "loading the authors")) {
             while (query.next()) {
                 ZMVAuthor author;
                 author.fromQuery(query);
@@ -775,8 +819,8 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
         }
         QSqlQuery softwareQuery(db);
         softwareQuery.setForwardOnly(true);
-        if (softwareQuery.exec(QStringLiteral("SELECT ") + QLatin1String(ZMVSoftware::softwareColumns())
-                               + QStringLiteral(" FROM softwares"))) {
+        if (execChecked(softwareQuery, QStringLiteral("SELECT ") + QLatin1String(ZMVSoftware::softwareColumns())
+                        + QStringLiteral(" FROM softwares"), "loading the softwares")) {
             while (softwareQuery.next()) {
                 ZMVSoftware software;
                 software.fromQuery(softwareQuery, user);
@@ -847,7 +891,8 @@ void ZMVPurchaseVideoManager::setVideoPath(const ZMVPurchase &purchase, const ZM
     updateLibraryRows(QStringLiteral("UPDATE `videos` SET ZMVPath = :ZMVPath WHERE fileId = :fileId AND id_user = :id_user"),
                       {{QStringLiteral(":ZMVPath"), stored},
                        {QStringLiteral(":fileId"), video.fileId},
-                       {QStringLiteral(":id_user"), user}});
+                       {QStringLiteral(":id_user"), user}},
+                      "storing a video's file");
     emit databaseUpdated();
 }
 
@@ -866,7 +911,8 @@ void ZMVPurchaseVideoManager::setVideoSeen(quint32 idPurchase, quint32 fileId, q
     updateLibraryRows(QStringLiteral("UPDATE `videos` SET alreadySeen = :alreadySeen WHERE fileId = :fileId AND id_user = :id_user"),
                       {{QStringLiteral(":alreadySeen"), percent},
                        {QStringLiteral(":fileId"), fileId},
-                       {QStringLiteral(":id_user"), user}});
+                       {QStringLiteral(":id_user"), user}},
+                      "storing a video's watched share");
     emit databaseUpdated();
 }
 
@@ -885,7 +931,8 @@ void ZMVPurchaseVideoManager::setVideoHidden(quint32 idPurchase, quint32 fileId,
     updateLibraryRows(QStringLiteral("UPDATE `videos` SET hidden = :hidden WHERE fileId = :fileId AND id_user = :id_user"),
                       {{QStringLiteral(":hidden"), hidden ? 1 : 0},
                        {QStringLiteral(":fileId"), fileId},
-                       {QStringLiteral(":id_user"), user}});
+                       {QStringLiteral(":id_user"), user}},
+                      "storing a video's hidden flag");
     emit databaseUpdated();
 }
 
@@ -901,7 +948,8 @@ void ZMVPurchaseVideoManager::setCommented(quint32 idPurchase, bool commented)
     updateLibraryRows(QStringLiteral("UPDATE `purchases` SET commented = :commented WHERE id = :id AND id_user = :id_user"),
                       {{QStringLiteral(":commented"), commented ? 1 : 0},
                        {QStringLiteral(":id"), idPurchase},
-                       {QStringLiteral(":id_user"), user}});
+                       {QStringLiteral(":id_user"), user}},
+                      "storing a course's rated flag");
     emit databaseUpdated();
 }
 
@@ -918,6 +966,7 @@ void ZMVPurchaseVideoManager::setSubscribed(quint32 idSoftware, bool subscribed)
     updateLibraryRows(QStringLiteral("UPDATE `user_software` SET suscribed = :suscribed WHERE id_user = :id_user AND id_software = :id_software"),
                       {{QStringLiteral(":suscribed"), subscribed ? 1 : 0},
                        {QStringLiteral(":id_user"), user},
-                       {QStringLiteral(":id_software"), idSoftware}});
+                       {QStringLiteral(":id_software"), idSoftware}},
+                      "storing a subscription");
     emit databaseUpdated();
 }

@@ -144,6 +144,9 @@ private:
     void mergePurchases();
     void setOnlineFromReply();
     void releaseRequest();
+    // Frees the library's maps and what the reader and the writer keep, on
+    // the calling thread; only when no run can start any more.
+    void releaseLibrary();
     // Data lock held.
     void keepAside(const ZMVVideoFile &video);
     void takeBack(ZMVPurchase &course, QList<quint32> &missingFiles);

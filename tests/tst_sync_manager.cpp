@@ -152,6 +152,7 @@ private slots:
     void vanishedCourse();
     void expiryWithdrawn();
     void pricesOfFirstInsertion();
+    void fewChangesInALargerLibrary();
     void localStateSurvives();
     void localChangesFromAnotherThread();
     void unchangedCoursesKeepTheirState();
@@ -484,6 +485,45 @@ void TestSyncManager::pricesOfFirstInsertion()
     QCOMPARE(scalar("SELECT title FROM purchases WHERE id = 5").toString(), QStringLiteral("Five renamed"));
     QCOMPARE(scalar("SELECT price FROM purchases WHERE id = 5").toInt(), 40);
     QCOMPARE(scalar("SELECT previousPrice FROM purchases WHERE id = 5").toInt(), 60);
+}
+
+// A reply that changes a few courses of a larger library writes only
+// those: a row that exists is updated (prices and local state stay), a row
+// that does not is inserted.
+void TestSyncManager::fewChangesInALargerLibrary()
+{
+    ZMVPurchaseVideoManager::setUser(User);
+    const QJsonArray unchanged{course(1, "One", {video(11, "a")}), course(2, "Two", {video(21, "a")}),
+                               course(3, "Three", {video(31, "a")}), course(4, "Four", {video(41, "a")})};
+    QJsonArray first = unchanged;
+    QJsonObject reduced = course(5, "Five", {video(51, "a")}, 60);
+    reduced.insert("happy_price", 40);
+    first.append(reduced);
+    synchronise(reply(10, first));
+    ZMVPurchase five = manager()->purchases().value(5);
+    ZMVVideoFile downloaded = five.files.value(51);
+    downloaded.ZMVPath = QStringLiteral("/videos/51.zel");
+    manager()->setVideoPath(five, downloaded);
+    manager()->setVideoSeen(5, 51, 40);
+
+    QJsonArray second = unchanged;
+    second.append(course(5, "Five renamed", {video(51, "a renamed"), video(52, "new")}, 80));
+    QJsonObject added = course(6, "Six", {video(61, "a")}, 70);
+    added.insert("happy_price", 30);
+    second.append(added);
+    synchronise(reply(11, second));
+
+    QCOMPARE(count("purchases"), 6);
+    QCOMPARE(count("videos"), 7);
+    QCOMPARE(scalar("SELECT title || ' ' || price || ' ' || previousPrice FROM purchases WHERE id = 5").toString(),
+             QStringLiteral("Five renamed 40 60"));
+    QCOMPARE(scalar("SELECT title || ' ' || price || ' ' || previousPrice FROM purchases WHERE id = 6").toString(),
+             QStringLiteral("Six 30 70"));
+    QCOMPARE(scalar("SELECT files FROM purchases WHERE id = 5").toString(), QStringLiteral("51;52"));
+    QCOMPARE(scalar("SELECT title || ' ' || ZMVPath || ' ' || alreadySeen FROM videos WHERE fileId = 51").toString(),
+             QStringLiteral("a renamed /videos/51.zel 40"));
+    QCOMPARE(scalar("SELECT title FROM videos WHERE fileId = 52").toString(), QStringLiteral("new"));
+    QCOMPARE(scalar("SELECT title FROM videos WHERE fileId = 61").toString(), QStringLiteral("a"));
 }
 
 void TestSyncManager::localStateSurvives()
