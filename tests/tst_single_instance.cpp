@@ -161,7 +161,7 @@ private slots:
         if (interfaceLanguage.isValid())
             QCOMPARE(settings.value("lastInterfaceLang").toInt(), interfaceLanguage.toInt());
         // The instance released its key on the way out.
-        QVERIFY(QDir(root + "/run").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+        QCOMPARE(QDir(root + "/run").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), QStringList());
     }
 
     void laterStartForwardsItsArgument_data()
