@@ -934,10 +934,18 @@ void ZMVMainWindow::toggleViewMode(uint mode)
         ui->borderContent->show();
         ui->layoutControls->setContentsMargins(210, 0, 0, 0);
         hideShadows(false);
-        if (previous == Fullscreen)
+        if (previous == Fullscreen) {
             setGeometry(m_savedGeometry);
-        else
+        } else {
             resize(m_savedGeometry.size().isValid() ? m_savedGeometry.size() : size());
+            // The small learning window may have been dragged near a screen
+            // edge: the full-size window comes back whole on its screen.
+            if (QScreen *s = screen()) {
+                const QRect area = s->availableGeometry();
+                move(qBound(area.left(), x(), qMax(area.left(), area.right() + 1 - width())),
+                     qBound(area.top(), y(), qMax(area.top(), area.bottom() + 1 - height())));
+            }
+        }
         setStaysOnTop(false);
         break;
     case Fullscreen:

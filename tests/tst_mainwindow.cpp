@@ -516,6 +516,20 @@ private slots:
         QCOMPARE(w->pos(), moves ? before + QPoint(30, 15) : before);
     }
 
+    void learningWindowDraggedToAnEdgeComesBackWhole()
+    {
+        w->show();
+        QVERIFY(w->isVisible());
+        const QRect area = w->screen()->availableGeometry();
+        w->changePage("player", true);
+        w->toggleViewMode(ZMVMainWindow::Apprentissage);
+        w->move(area.right() - 100, area.bottom() - 80);   // dragged to the bottom-right corner
+        w->toggleViewMode(ZMVMainWindow::Normal);
+        QVERIFY(w->width() > 550);
+        QVERIFY2(area.contains(w->geometry()), qPrintable(QString("%1,%2 %3x%4")
+                     .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+    }
+
     void narrowAndShortWindow()
     {
         // The normal minimum is 800x500: only the learning window gets narrow.
