@@ -33,6 +33,7 @@ QJsonObject describe(const QWidget *widget)
         {QStringLiteral("h"), frame.height()},
         {QStringLiteral("enabled"), widget->isEnabled()},
         {QStringLiteral("window"), widget->window()->objectName()},
+        {QStringLiteral("focus"), widget == QApplication::focusWidget()},
     };
     // The classes it sits in (innermost first), to tell apart same-named widgets.
     QJsonArray ancestors;
