@@ -33,6 +33,7 @@
 #include "ZMVPageSoftwares.h"
 #include "ZMVPageTopMonth.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -669,6 +670,14 @@ void ZMVMainWindow::raiseToFront()
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     activateWindow();
     showNormal();
+    // Without a window manager nothing keeps a popup above its window: the
+    // open modal popup goes back on top, or the window would stay blocked
+    // under a popup nobody can see.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->isVisible()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void ZMVMainWindow::onNewMessageFromInstance(QString message)
