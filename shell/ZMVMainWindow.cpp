@@ -566,7 +566,8 @@ void ZMVMainWindow::updateUserInfos()
     if (!ok)
         credits = 0;
     ui->labelInfos->setText(tr("Bonjour %0, il vous reste").replace(QLatin1String("%0"), manager->pseudo()));
-    const QString text = credits < 2 ? tr("%0 crédit") : tr("%0 crédits");
+    // French counts 0 in the singular, English in the plural: zero has a text of its own.
+    const QString text = credits == 0 ? tr("0 crédit") : credits == 1 ? tr("%0 crédit") : tr("%0 crédits");
     ui->labelCredits->setText(QString(text).replace(QLatin1String("%0"), QString::number(credits)));
 }
 
