@@ -90,6 +90,10 @@
         <translation>%0 video</translation>
     </message>
     <message>
+        <source>0 vidéo</source>
+        <translation>0 videos</translation>
+    </message>
+    <message>
         <source>%0 vidéos</source>
         <translation>%0 videos</translation>
     </message>

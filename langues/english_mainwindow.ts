@@ -134,6 +134,10 @@
         <translation>%0 credit</translation>
     </message>
     <message>
+        <source>0 crédit</source>
+        <translation>0 credits</translation>
+    </message>
+    <message>
         <source>%0 crédits</source>
         <translation>%0 credits</translation>
     </message>

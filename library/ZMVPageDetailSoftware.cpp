@@ -204,8 +204,9 @@ void ZMVPageDetailSoftware::refresh()
         m_listed = true;
         const int count = m_entries.size();
         m_pagination->setItemCount(count);
-        ui->labelCount->setText(count < 2 ? tr("%0 vidéo").replace(QLatin1String("%0"), QString::number(count))
-                                          : tr("%0 vidéos").replace(QLatin1String("%0"), QString::number(count)));
+        // French counts 0 in the singular, English in the plural: zero has a text of its own.
+        const QString countText = count == 0 ? tr("0 vidéo") : count == 1 ? tr("%0 vidéo") : tr("%0 vidéos");
+        ui->labelCount->setText(QString(countText).replace(QLatin1String("%0"), QString::number(count)));
         if (count == 0)
             onChangePage(0, 0);
         else

@@ -33,6 +33,7 @@
 #include "ZMVPageSoftwares.h"
 #include "ZMVPageTopMonth.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -565,7 +566,8 @@ void ZMVMainWindow::updateUserInfos()
     if (!ok)
         credits = 0;
     ui->labelInfos->setText(tr("Bonjour %0, il vous reste").replace(QLatin1String("%0"), manager->pseudo()));
-    const QString text = credits < 2 ? tr("%0 crédit") : tr("%0 crédits");
+    // French counts 0 in the singular, English in the plural: zero has a text of its own.
+    const QString text = credits == 0 ? tr("0 crédit") : credits == 1 ? tr("%0 crédit") : tr("%0 crédits");
     ui->labelCredits->setText(QString(text).replace(QLatin1String("%0"), QString::number(credits)));
 }
 
@@ -669,6 +671,14 @@ void ZMVMainWindow::raiseToFront()
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     activateWindow();
     showNormal();
+    // Without a window manager nothing keeps a popup above its window: the
+    // open modal popup goes back on top, or the window would stay blocked
+    // under a popup nobody can see.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->isVisible()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void ZMVMainWindow::onNewMessageFromInstance(QString message)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThreadPool>
+#include <QTranslator>
 
 #include "LibraryFixture.h"
 #include "LocalStoreProcess.h"
@@ -414,9 +415,10 @@ private slots:
     {
         QTest::addColumn<int>("downloaded");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << 0 << "0 vidéo";
-        QTest::newRow("one") << 1 << "1 vidéo";
-        QTest::newRow("two") << 2 << "2 vidéos";
+        QTest::addColumn<QString>("english");
+        QTest::newRow("none") << 0 << "0 vidéo" << "0 videos";
+        QTest::newRow("one") << 1 << "1 vidéo" << "1 video";
+        QTest::newRow("two") << 2 << "2 vidéos" << "2 videos";
     }
     void videoCountTexts()
     {
@@ -433,6 +435,16 @@ private slots:
         page.refresh();
         QCOMPARE(page.findChild<QLabel *>("labelCount")->text(), text);
         QCOMPARE(page.rows().isEmpty(), downloaded == 0);
+
+        QFETCH(QString, english);
+        QTranslator translator;
+        QVERIFY(translator.load(TestEnvironment::binDir() + "/langues/english.qm"));
+        QCoreApplication::installTranslator(&translator);
+        ZMVPageDetailSoftware englishPage;
+        englishPage.setSoftware(1);
+        englishPage.refresh();
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(englishPage.findChild<QLabel *>("labelCount")->text(), english);
     }
 
     void sortsAndFilters_data()

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSizeGrip>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QApplication>
 #include <QWindow>
 
@@ -315,12 +316,13 @@ private slots:
     {
         QTest::addColumn<QString>("credits");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0") << "0" << "0 crédit";
-        QTest::newRow("1") << "1" << "1 crédit";
-        QTest::newRow("2") << "2" << "2 crédits";
-        QTest::newRow("15") << "15" << "15 crédits";
-        QTest::newRow("not a number") << "abc" << "0 crédit";
-        QTest::newRow("negative") << "-3" << "0 crédit";
+        QTest::addColumn<QString>("english");
+        QTest::newRow("0") << "0" << "0 crédit" << "0 credits";
+        QTest::newRow("1") << "1" << "1 crédit" << "1 credit";
+        QTest::newRow("2") << "2" << "2 crédits" << "2 credits";
+        QTest::newRow("15") << "15" << "15 crédits" << "15 credits";
+        QTest::newRow("not a number") << "abc" << "0 crédit" << "0 credits";
+        QTest::newRow("negative") << "-3" << "0 crédit" << "0 credits";
     }
     void creditsLine()
     {
@@ -331,6 +333,14 @@ private slots:
         QMetaObject::invokeMethod(w, "updateUserInfos");
         QCOMPARE(child<QLabel>("labelCredits")->text(), text);
         QCOMPARE(child<QLabel>("labelInfos")->text(), QString("Bonjour Lou, il vous reste"));
+
+        QFETCH(QString, english);
+        QTranslator translator;
+        QVERIFY(translator.load(TestEnvironment::binDir() + "/langues/english.qm"));
+        QCoreApplication::installTranslator(&translator);
+        QMetaObject::invokeMethod(w, "updateUserInfos");
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(child<QLabel>("labelCredits")->text(), english);
     }
 
     // Texts of the store (pseudo, course and software names, notification

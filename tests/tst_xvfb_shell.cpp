@@ -2,6 +2,7 @@
 // what the screen really shows around the translucent windows, the compositor
 // coming and going, and closes sent by the window system.
 #include <QtTest/QtTest>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,25 @@ void sendDeleteWindow(QWidget *window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, Window(window->winId()), False, NoEventMask, &event);
     XFlush(d);
+}
+// Position of a top-level window in the X server's stacking order (bottom
+// first); -1 when the server does not list it.
+int stackingIndex(QWidget *window)
+{
+    Display *d = display();
+    XSync(d, False);
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == Window(window->winId()))
+                index = int(i);
+        XFree(children);
+    }
+    return index;
 }
 } // namespace
 
@@ -275,6 +295,43 @@ private slots:
         QVERIFY(!signIn.isAuthenticated());
         QCOMPARE(signIn.windowOpacity(), 0.0);
         closeDatabase();
+    }
+    // A second start forwards a link: the window comes to the front, and the
+    // popup open over it must stay above it, or the window, blocked by a popup
+    // nobody sees, looks frozen.
+    void forwardedRequestKeepsTheOpenPopupOnTop()
+    {
+        QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *w = ZMVMainWindow::instance();
+        w->show();
+        w->fade(true);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->fadeOpacity(), 1.0);
+
+        int popupBefore = -1;
+        int windowBefore = -1;
+        int popupAfter = -1;
+        int windowAfter = -1;
+        QTimer::singleShot(0, w, [&] {
+            auto *popup = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+            if (!popup)
+                return;
+            if (QTest::qWaitForWindowExposed(popup)) {
+                popupBefore = stackingIndex(popup);
+                windowBefore = stackingIndex(w);
+                w->onNewUrlFromInstance(QUrl("mivo:open:5"));
+                QTest::qWait(50);
+                popupAfter = stackingIndex(popup);
+                windowAfter = stackingIndex(w);
+            }
+            popup->closeButton()->click();
+        });
+        QMetaObject::invokeMethod(w, "showErrorImport");
+        ZMVMainWindow::deleteInstance();
+        closeDatabase();
+        QVERIFY(windowBefore >= 0 && popupBefore > windowBefore);
+        QVERIFY2(windowAfter >= 0 && popupAfter > windowAfter,
+                 qPrintable(QString("popup at %1, window at %2").arg(popupAfter).arg(windowAfter)));
     }
 };
 
