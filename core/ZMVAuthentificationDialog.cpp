@@ -22,7 +22,7 @@
 #include <X11/Xlib.h>
 
 namespace {
-const char *const imagePrefix = ":/ZMVMainWindow/Resources/";
+const char *const kImagePrefix = ":/ZMVMainWindow/Resources/";
 
 std::function<bool()> &capsLockProvider()
 {
@@ -46,7 +46,7 @@ bool platformCapsLock()
 
 QIcon resourceIcon(const char *file)
 {
-    return QIcon(QString::fromLatin1(imagePrefix) + QLatin1String(file));
+    return QIcon(QString::fromLatin1(kImagePrefix) + QLatin1String(file));
 }
 }
 
@@ -84,7 +84,7 @@ ZMVAuthentificationDialog::ZMVAuthentificationDialog(QWidget *parent, Qt::Window
     m_creationMode = false;
 
     for (const ZMVLanguage *row = languageTable(); !row->qmFile.isEmpty(); ++row)
-        ui->comboboxLanguage->addItem(QIcon(QString::fromLatin1(imagePrefix) + row->flagIcon), row->storeLabel);
+        ui->comboboxLanguage->addItem(QIcon(QString::fromLatin1(kImagePrefix) + row->flagIcon), row->storeLabel);
 
     int index = 0;
     {

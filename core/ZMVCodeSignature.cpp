@@ -7,18 +7,18 @@
 
 namespace {
 
-const char magic[] = "ZMVSIGv1";
-const int magicSize = 8;
+const char kMagic[] = "ZMVSIGv1";
+const int kMagicSize = 8;
 
 bool verifyBytes(const unsigned char *data, qint64 size, const QByteArray &publicKey)
 {
     if (sodium_init() < 0)
         return false;
-    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || size < ZMVCodeSignature::TrailerSize)
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || size < ZMVCodeSignature::kTrailerSize)
         return false;
-    const qint64 payloadSize = size - ZMVCodeSignature::TrailerSize;
+    const qint64 payloadSize = size - ZMVCodeSignature::kTrailerSize;
     const unsigned char *signature = data + payloadSize;
-    if (memcmp(signature + crypto_sign_BYTES, magic, magicSize) != 0)
+    if (memcmp(signature + crypto_sign_BYTES, kMagic, kMagicSize) != 0)
         return false;
     return crypto_sign_verify_detached(signature, data, quint64(payloadSize),
                                        reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
@@ -54,7 +54,7 @@ bool ZMVCodeSignature::verifyFile(const QString &path, const QString &publicKeyH
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const qint64 size = file.size();
-    if (size < TrailerSize)
+    if (size < kTrailerSize)
         return false;
     // Plain Ed25519 needs the whole message at once: map the file rather than copy it.
     if (uchar *data = file.map(0, size)) {

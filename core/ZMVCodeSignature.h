@@ -9,7 +9,7 @@
 class ZMVCodeSignature
 {
 public:
-    static constexpr int TrailerSize = 64 + 8;
+    static constexpr int kTrailerSize = 64 + 8;
 
     // True when the file ends with a signature trailer that the given public
     // key (32 bytes, hex) accepts for the bytes before it.

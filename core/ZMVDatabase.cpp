@@ -76,7 +76,7 @@ const char *const createTableStatements[] = {
 
 namespace {
 
-const int schemaVersion = 12;
+const int kSchemaVersion = 12;
 
 // State of the open database, guarded by databaseMutex(). The generation
 // changes on every open and close, so that the worker threads' own connections
@@ -226,7 +226,7 @@ OpenResult openChecked(const QString &path)
 
 QString setDatabaseAside(const QString &path)
 {
-    static const char *const companions[] = { "-journal", "-wal", "-shm" };
+    static const char *const kCompanions[] = { "-journal", "-wal", "-shm" };
     const QString base = path + QStringLiteral(".damaged-")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     // Never over an earlier copy, nor over its journal files.
@@ -234,7 +234,7 @@ QString setDatabaseAside(const QString &path)
     auto taken = [](const QString &name) {
         if (QFileInfo::exists(name))
             return true;
-        for (const char *suffix : companions)
+        for (const char *suffix : kCompanions)
             if (QFileInfo::exists(name + QLatin1String(suffix)))
                 return true;
         return false;
@@ -245,10 +245,10 @@ QString setDatabaseAside(const QString &path)
     if (!QFile::rename(path, target))
         return QString();
     // A journal left beside the new file would be played back into it.
-    for (const char *suffix : companions) {
+    for (const char *suffix : kCompanions) {
         const QString companion = path + QLatin1String(suffix);
         if (QFileInfo::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix))) {
-            for (const char *moved : companions) {
+            for (const char *moved : kCompanions) {
                 if (moved == suffix)
                     break;
                 QFile::rename(target + QLatin1String(moved), path + QLatin1String(moved));
@@ -356,7 +356,7 @@ void createTables()
     {
         QSqlQuery version(db);
         version.prepare(QStringLiteral("UPDATE `player_config` SET `database_version` = :version"));
-        version.bindValue(QStringLiteral(":version"), schemaVersion);
+        version.bindValue(QStringLiteral(":version"), kSchemaVersion);
         execChecked(version, "storing the schema version");
     }
 

@@ -20,20 +20,20 @@ void fillTable(ZMVLanguage *rows)
     const QString secondSocial = serviceSetting(QStringLiteral("socialSecond")).toString();
     const QString probe = serviceSetting(QStringLiteral("probeHost")).toString();
 
-    static const char *const qmFiles[] = { "francais.qm", "english.qm" };
+    static const char *const kQmFiles[] = { "francais.qm", "english.qm" };
     static const char *const locales[] = { "fr_FR", "en_GB" };
-    static const char *const storeLabels[] = { "Mivo France", "Mivo English" };
+    static const char *const kStoreLabels[] = { "Mivo France", "Mivo English" };
     static const char *const flags[] = { "flag_fr.png", "flag_gb.png" };
-    static const char *const secondSocialPaths[] = { "/#!/mivofr", "/#!/mivoen" };
+    static const char *const kSecondSocialPaths[] = { "/#!/mivofr", "/#!/mivoen" };
     const QString names[] = { QString::fromUtf8("Fran\xc3\xa7" "ais"), QStringLiteral("English") };
 
     for (int i = 0; i < 2; ++i) {
         ZMVLanguage &row = rows[i];
         const QString site = storeSiteUrl(i);
-        row.qmFile = QLatin1String(qmFiles[i]);
+        row.qmFile = QLatin1String(kQmFiles[i]);
         row.locale = QLatin1String(locales[i]);
         row.name = names[i];
-        row.storeLabel = QLatin1String(storeLabels[i]);
+        row.storeLabel = QLatin1String(kStoreLabels[i]);
         row.siteId = quint8(i + 1);
         row.flagIcon = QLatin1String(flags[i]);
         row.passwordRecoveryUrl = site + QStringLiteral("/password/recover");
@@ -41,7 +41,7 @@ void fillTable(ZMVLanguage *rows)
         row.homeUrl = site + QStringLiteral("/desktop/home");
         row.probeHost = probe;
         row.facebookUrl = firstSocial + QStringLiteral("/mivozelvane");
-        row.twitterUrl = secondSocial + QLatin1String(secondSocialPaths[i]);
+        row.twitterUrl = secondSocial + QLatin1String(kSecondSocialPaths[i]);
         row.creditsUrl = site + QStringLiteral("/credits.html");
         row.termsUrl = site + QStringLiteral("/conditions-d-utilisation.html");
     }

@@ -15,14 +15,14 @@ namespace {
 
 // Longest hold of the database lock by one write transaction; other threads
 // (the window) get the lock between two transactions.
-const qint64 WriteBatchMs = 8;
+const qint64 kWriteBatchMs = 8;
 // Pause after each write transaction, so that a waiting thread gets the lock.
-const unsigned long HandOverUs = 2000;
+const unsigned long kHandOverUs = 2000;
 // With the write-ahead log, the log is copied into the file (with its disk
 // flushes) at most this often, after a commit and outside the lock.
 const qint64 CheckpointEveryMs = 250;
 // Ids read by one statement.
-const int IdChunkRows = 5000;
+const int kIdChunkRows = 5000;
 
 // SQLite's primary result codes that mean the database cannot store anything
 // now: read-only, I/O error, corrupt, full, cannot open, not a database.
@@ -65,7 +65,7 @@ public:
     {
         if (m_failed || m_stop.load())
             return false;
-        if (m_open && m_timer.elapsed() >= WriteBatchMs && !commit())
+        if (m_open && m_timer.elapsed() >= kWriteBatchMs && !commit())
             return false;
         if (!m_open) {
             databaseMutex().lock();
@@ -141,7 +141,7 @@ private:
             checkpoint();
         // The lock is not fair: without a pause this thread would take it
         // again before a waiting thread wakes up.
-        QThread::usleep(HandOverUs);
+        QThread::usleep(kHandOverUs);
         return committed;
     }
     // Copies what the log holds into the file without waiting for readers or
@@ -210,7 +210,7 @@ bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql
         QMutexLocker locker(&databaseMutex());
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(sql + QStringLiteral(" LIMIT %1").arg(IdChunkRows));
+        query.prepare(sql + QStringLiteral(" LIMIT %1").arg(kIdChunkRows));
         query.bindValue(0, user);
         query.bindValue(1, last);
         if (!execChecked(query, "reading the stored rows of the library"))
@@ -221,7 +221,7 @@ bool readIds(QSqlDatabase &db, const std::atomic<bool> &stop, const QString &sql
             last = query.value(0).toLongLong();
             ids.insert(typename Set::value_type(last));
         }
-        if (rows < IdChunkRows)
+        if (rows < kIdChunkRows)
             return true;
     }
 }

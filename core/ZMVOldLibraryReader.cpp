@@ -8,11 +8,11 @@
 
 void ZMVOldLibraryReader::withDatabase(const QString &path, const std::function<void(QSqlDatabase &)> &read)
 {
-    static const QString connectionName = QStringLiteral("user");
+    static const QString kConnectionName = QStringLiteral("user");
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
@@ -20,7 +20,7 @@ void ZMVOldLibraryReader::withDatabase(const QString &path, const std::function<
             db.close();
         }
     }
-    QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase::removeDatabase(kConnectionName);
 }
 
 QList<ImportPurchase> ZMVOldLibraryReader::readCourses(QSqlDatabase &db, const QString &videoStore)

@@ -21,11 +21,11 @@
 
 namespace {
 
-const int UpdateInterval = 30000;
+const int kUpdateInterval = 30000;
 // Replies shorter than this carry only the credits.
-const int LongReplyLength = 150;
+const int kLongReplyLength = 150;
 // Rows read by one statement while the stored library is loaded.
-const int LoadChunkRows = 1000;
+const int kLoadChunkRows = 1000;
 
 QMutex s_instanceMutex;
 ZMVPurchaseVideoManager *s_instance = nullptr;
@@ -371,7 +371,7 @@ void ZMVPurchaseVideoManager::startUpdate()
                    + QStringLiteral("&session=") + ZMVHTTPRequest::encodeQueryValue(session()));
 
     if (!m_timer->isActive()) {
-        m_timer->setInterval(UpdateInterval);
+        m_timer->setInterval(kUpdateInterval);
         m_timer->start();
     }
 }
@@ -437,7 +437,7 @@ void ZMVPurchaseVideoManager::onUpdateBody(QByteArray response)
     setOnlineFromReply();
     saveLastSyncTime(nowSeconds());
 
-    if (response.size() >= LongReplyLength) {
+    if (response.size() >= kLongReplyLength) {
         bool start = false;
         {
             QMutexLocker locker(&m_dataMutex);
@@ -723,7 +723,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
         qint64 lastFileId = -1;
         const QString sql = QStringLiteral("SELECT ") + QLatin1String(ZMVVideoFile::videoColumns())
                 + QStringLiteral(" FROM videos WHERE id_user = :id_user AND fileId > :last"
-                                 " ORDER BY fileId LIMIT %1").arg(LoadChunkRows);
+                                 " ORDER BY fileId LIMIT %1").arg(kLoadChunkRows);
         for (;;) {
             int rows = 0;
             QMutexLocker locker(&databaseMutex());
@@ -742,7 +742,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
                 if (!videos.contains(video.fileId))
                     videos.insert(video.fileId, video);
             }
-            if (rows < LoadChunkRows)
+            if (rows < kLoadChunkRows)
                 break;
         }
     }
@@ -752,7 +752,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
         qint64 lastRow = 0;
         const QString sql = QStringLiteral("SELECT ") + QLatin1String(ZMVPurchase::purchaseColumns())
                 + QStringLiteral(", rowid FROM purchases WHERE id_user = :id_user AND rowid > :last"
-                                 " ORDER BY rowid LIMIT %1").arg(LoadChunkRows);
+                                 " ORDER BY rowid LIMIT %1").arg(kLoadChunkRows);
         for (;;) {
             int rows = 0;
             QMutexLocker locker(&databaseMutex());
@@ -770,7 +770,7 @@ void ZMVPurchaseVideoManager::loadFromDatabase()
                 course.fromQuery(query, videos);
                 library.insert(qint32(course.id), course);
             }
-            if (rows < LoadChunkRows)
+            if (rows < kLoadChunkRows)
                 break;
         }
     }

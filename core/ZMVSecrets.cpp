@@ -20,7 +20,7 @@
 
 namespace {
 
-const char storedPrefix[] = "s1:";
+const char kStoredPrefix[] = "s1:";
 
 QMutex &keyMutex()
 {
@@ -170,7 +170,7 @@ QString protectSecret(const QString &secret)
                           size_t(plain.size()), nonce, key);
     sodium_memzero(key, sizeof key);
     sodium_memzero(plain.data(), size_t(plain.size()));
-    return QLatin1String(storedPrefix) + QString::fromLatin1(sealed.toBase64());
+    return QLatin1String(kStoredPrefix) + QString::fromLatin1(sealed.toBase64());
 }
 
 QVariant protectForStorage(const QString &secret)
@@ -199,10 +199,10 @@ bool takeSecretsUnavailableNotice()
 
 QString unprotectSecret(const QString &stored)
 {
-    if (!stored.startsWith(QLatin1String(storedPrefix)))
+    if (!stored.startsWith(QLatin1String(kStoredPrefix)))
         return QString();   // empty, damaged, or never protected: nothing readable
     const auto decoded = QByteArray::fromBase64Encoding(
-        stored.mid(int(sizeof storedPrefix) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        stored.mid(int(sizeof kStoredPrefix) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return QString();
     const QByteArray &sealed = *decoded;

@@ -19,7 +19,7 @@
 #include "ZMVUserConfiguration.h"
 
 namespace {
-const char *const clientVersion = "2.0.9.1";
+const char *const kClientVersion = "2.0.9.1";
 
 ZMVProxySettings trimmedProxy(ZMVProxySettings proxy)
 {
@@ -274,7 +274,7 @@ bool ZMVSignInService::signIn(const ZMVSignInForm &typed)
     ZMVHTTPRequest::setPassword(form.password);
     ZMVHTTPRequest::setLogin(form.identifier);
     QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate"))
-            + QStringLiteral("&version=") + QLatin1String(clientVersion);
+            + QStringLiteral("&version=") + QLatin1String(kClientVersion);
     appendSystemConfig(address);
     connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVSignInService::onSuccessRequest);
     connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVSignInService::onErrorRequest);

@@ -13,9 +13,9 @@
 
 namespace {
 
-const int waitMs = 1000;
+const int kWaitMs = 1000;
 // A forwarded text is a path or a link: anything longer is not one of ours.
-const qsizetype maximumMessageBytes = 64 * 1024;
+const qsizetype kMaximumMessageBytes = 64 * 1024;
 
 QString runtimeFolder()
 {
@@ -60,7 +60,7 @@ ZMVSingleApplication::ZMVSingleApplication(int &argc, char **argv, const QString
         if (m_memory.error() == QSharedMemory::AlreadyExists) {
             // Another instance is starting at this very moment: give it the
             // time to open its server.
-            QDeadlineTimer deadline(waitMs);
+            QDeadlineTimer deadline(kWaitMs);
             while (!deadline.hasExpired()) {
                 if (liveInstanceAnswers()) {
                     m_running = true;
@@ -97,7 +97,7 @@ bool ZMVSingleApplication::liveInstanceAnswers() const
 {
     QLocalSocket probe;
     probe.connectToServer(serverName(), QIODevice::WriteOnly);
-    const bool answers = probe.waitForConnected(waitMs / 2);
+    const bool answers = probe.waitForConnected(kWaitMs / 2);
     probe.abort();
     return answers;
 }
@@ -120,14 +120,14 @@ bool ZMVSingleApplication::sendMessage(const QString &message)
         return false;
     QLocalSocket socket;
     socket.connectToServer(serverName(), QIODevice::WriteOnly);
-    if (!socket.waitForConnected(waitMs))
+    if (!socket.waitForConnected(kWaitMs))
         return false;
     socket.write(message.toUtf8());
-    if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(waitMs))
+    if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(kWaitMs))
         return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(waitMs);
+        socket.waitForDisconnected(kWaitMs);
     return true;
 }
 
@@ -153,17 +153,17 @@ void ZMVSingleApplication::receiveMessage()
 
     // One connection carries one message: read until the sender hangs up.
     QByteArray data;
-    QDeadlineTimer deadline(waitMs);
-    if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(waitMs)) {
+    QDeadlineTimer deadline(kWaitMs);
+    if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(kWaitMs)) {
         data = socket->readAll();
-        while (socket->state() == QLocalSocket::ConnectedState && data.size() <= maximumMessageBytes
+        while (socket->state() == QLocalSocket::ConnectedState && data.size() <= kMaximumMessageBytes
                && !deadline.hasExpired() && socket->waitForReadyRead(int(deadline.remainingTime())))
             data += socket->readAll();
         data += socket->readAll();
     }
     socket->abort();
     socket->deleteLater();
-    if (data.isEmpty() || data.size() > maximumMessageBytes)
+    if (data.isEmpty() || data.size() > kMaximumMessageBytes)
         return;
 
     const qsizetype nul = data.indexOf('\0');

@@ -13,12 +13,12 @@
 namespace {
 
 // The user's row, reached through the user's `users` row.
-const char *const userRow = "(SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user)";
+const char *const kUserRow = "(SELECT id_configuration FROM `users` WHERE id_zel_user = :id_user)";
 
-const char *const proxyColumns = "need_proxy, need_authentification, id_protocol_proxy, password_proxy,"
+const char *const kProxyColumns = "need_proxy, need_authentification, id_protocol_proxy, password_proxy,"
                                  " username_proxy, port_proxy, server_proxy";
 
-const char *const proxyAssignments =
+const char *const kProxyAssignments =
     "server_proxy = :server, port_proxy = :port, username_proxy = :user,"
     " password_proxy = COALESCE(:password, password_proxy), need_authentification = :auth,"
     " need_proxy = :need, id_protocol_proxy = :protocol";
@@ -110,7 +110,7 @@ ZMVUserConfiguration ZMVUserConfiguration::current()
 std::optional<QVariant> ZMVUserConfiguration::read(const char *column) const
 {
     const auto row = selectRow(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = %2")
-                                   .arg(QLatin1String(column), QLatin1String(userRow)),
+                                   .arg(QLatin1String(column), QLatin1String(kUserRow)),
                                QStringLiteral(":id_user"), m_userId, "reading the user's configuration");
     if (!row)
         return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<QVariant> ZMVUserConfiguration::read(const char *column) const
 bool ZMVUserConfiguration::write(const char *column, const QVariant &value) const
 {
     return updateRow(QStringLiteral("UPDATE `configurations` SET %1 = :value WHERE rowid = %2")
-                         .arg(QLatin1String(column), QLatin1String(userRow)),
+                         .arg(QLatin1String(column), QLatin1String(kUserRow)),
                      [&](QSqlQuery &query) {
                          query.bindValue(QStringLiteral(":value"), value);
                          query.bindValue(QStringLiteral(":id_user"), m_userId);
@@ -131,14 +131,14 @@ bool ZMVUserConfiguration::write(const char *column, const QVariant &value) cons
 std::optional<ZMVUserConfiguration::Proxy> ZMVUserConfiguration::proxy() const
 {
     return proxyFrom(selectRow(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = %2")
-                                   .arg(QLatin1String(proxyColumns), QLatin1String(userRow)),
+                                   .arg(QLatin1String(kProxyColumns), QLatin1String(kUserRow)),
                                QStringLiteral(":id_user"), m_userId, "reading the user's proxy"));
 }
 
 bool ZMVUserConfiguration::setProxy(const Proxy &proxy) const
 {
     return updateRow(QStringLiteral("UPDATE `configurations` SET %1 WHERE rowid = %2")
-                         .arg(QLatin1String(proxyAssignments), QLatin1String(userRow)),
+                         .arg(QLatin1String(kProxyAssignments), QLatin1String(kUserRow)),
                      [&](QSqlQuery &query) {
                          bindProxy(query, proxy);
                          query.bindValue(QStringLiteral(":id_user"), m_userId);
@@ -219,14 +219,14 @@ QVariant ZMVUserConfiguration::createRow(const Proxy &proxy, const QString &vide
 std::optional<ZMVUserConfiguration::Proxy> ZMVUserConfiguration::proxyOfRow(const QVariant &configurationId)
 {
     return proxyFrom(selectRow(QStringLiteral("SELECT %1 FROM `configurations` WHERE rowid = :configuration")
-                                   .arg(QLatin1String(proxyColumns)),
+                                   .arg(QLatin1String(kProxyColumns)),
                                QStringLiteral(":configuration"), configurationId, "reading a configuration's proxy"));
 }
 
 bool ZMVUserConfiguration::setProxyOfRow(const QVariant &configurationId, const Proxy &proxy)
 {
     return updateRow(QStringLiteral("UPDATE `configurations` SET %1 WHERE rowid = :configuration")
-                         .arg(QLatin1String(proxyAssignments)),
+                         .arg(QLatin1String(kProxyAssignments)),
                      [&](QSqlQuery &query) {
                          bindProxy(query, proxy);
                          query.bindValue(QStringLiteral(":configuration"), configurationId);

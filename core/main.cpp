@@ -35,7 +35,7 @@
 // Declared here rather than through <X11/Xlib.h>, whose macros clash with Qt's names.
 extern "C" int XInitThreads(void);
 
-static const char instanceKey[] = "~Lwomigc~JtppndAaou~";
+static const char kInstanceKey[] = "~Lwomigc~JtppndAaou~";
 
 // Starts the installer that the self-update recorded: the settings are cleared
 // first, and nothing starts unless the publisher's signature still accepts the file.
@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     XInitThreads();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    ZMVSingleApplication app(argc, argv, QString::fromLatin1(instanceKey));
+    ZMVSingleApplication app(argc, argv, QString::fromLatin1(kInstanceKey));
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZMVMainWindow/Resources/icon.png")));
     // The connectivity probe keeps one thread of the global pool for the whole

@@ -139,7 +139,7 @@ void ZMVDownloadWidget::handSlotTo(ZMVDownloadWidget *other)
     const int index = int(s_runningDownloads.indexOf(this));
     if (index >= 0)
         s_runningDownloads[index] = other;
-    else if (s_runningDownloads.size() < MaxRunning)
+    else if (s_runningDownloads.size() < kMaxRunning)
         s_runningDownloads.append(other);
 }
 
@@ -314,7 +314,7 @@ void ZMVDownloadWidget::onClickDownload()
         return;
 
     showWaitingLook();
-    if (s_runningDownloads.size() >= MaxRunning)
+    if (s_runningDownloads.size() >= kMaxRunning)
         s_waitingDownloads.enqueue(this);
     else
         startDownload();
@@ -366,7 +366,7 @@ void ZMVDownloadWidget::startDownload()
 
 void ZMVDownloadWidget::startFirstWaiting()
 {
-    while (s_runningDownloads.size() < MaxRunning && !s_waitingDownloads.isEmpty()) {
+    while (s_runningDownloads.size() < kMaxRunning && !s_waitingDownloads.isEmpty()) {
         ZMVDownloadWidget *row = s_waitingDownloads.dequeue();
         if (!row->m_stopped)
             row->startDownload();
@@ -384,7 +384,7 @@ void ZMVDownloadWidget::nextDownload()
     }
     m_mirrorRow = nullptr;
     m_waitingForChild = false;
-    if (!isRunning() && s_runningDownloads.size() < MaxRunning)
+    if (!isRunning() && s_runningDownloads.size() < kMaxRunning)
         s_runningDownloads.append(this);
     if (!isRunning()) {
         setToError(tr("télechargement annulé"));

@@ -28,7 +28,7 @@ class ZMVDownloadWidget : public QWidget
     Q_OBJECT
 public:
     // Rows that hold a download slot, at most this many.
-    static constexpr int MaxRunning = 3;
+    static constexpr int kMaxRunning = 3;
 
     ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, const ZMVPurchase &course,
                       ZMVDownloadWidget *parentRow = nullptr);

@@ -44,7 +44,7 @@ ZMVPageDownloads::ZMVPageDownloads(QWidget *parent, Qt::WindowFlags flags)
     ui->setupUi(this);
     s_instance = this;
     m_pagination = new ZMVPaginationWidget(this);
-    m_pagination->setItemsPerPage(RowsPerPage);
+    m_pagination->setItemsPerPage(kRowsPerPage);
     m_pagination->setFixedHeight(60);
     ui->pages->addWidget(m_pagination);
     // Files an interrupted run left half written are of no use to anyone.

@@ -24,7 +24,7 @@ class ZMVPageDownloads : public QWidget, public IZMVPage
 {
     Q_OBJECT
 public:
-    static constexpr int RowsPerPage = 15;
+    static constexpr int kRowsPerPage = 15;
 
     explicit ZMVPageDownloads(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~ZMVPageDownloads() override;

@@ -34,18 +34,18 @@
 
 namespace {
 
-const char programVersion[] = PLAYERMIVO_VERSION;
+const char kProgramVersion[] = PLAYERMIVO_VERSION;
 // Build number of the running version: a reply whose "num" is above it offers an update.
-const uint currentBuild = 12;
+const uint kCurrentBuild = 12;
 
 // Position box index -> mask bit.
-const int positionBits[] = {
+const int kPositionBits[] = {
     ZMVNotificationManager::PositionTopRight,    ZMVNotificationManager::PositionTopCenter,
     ZMVNotificationManager::PositionTopLeft,     ZMVNotificationManager::PositionBottomRight,
     ZMVNotificationManager::PositionBottomCenter, ZMVNotificationManager::PositionBottomLeft,
 };
-const int positionCount = int(sizeof positionBits / sizeof positionBits[0]);
-const int allPositionBits = ZMVNotificationManager::PositionTopRight | ZMVNotificationManager::PositionTopCenter
+const int kPositionCount = int(sizeof kPositionBits / sizeof kPositionBits[0]);
+const int kAllPositionBits = ZMVNotificationManager::PositionTopRight | ZMVNotificationManager::PositionTopCenter
                             | ZMVNotificationManager::PositionTopLeft | ZMVNotificationManager::PositionBottomRight
                             | ZMVNotificationManager::PositionBottomCenter
                             | ZMVNotificationManager::PositionBottomLeft;
@@ -76,7 +76,7 @@ ZMVPageConfiguration::ZMVPageConfiguration(QWidget *parent, Qt::WindowFlags f)
     downloader = new ZMVDownloader(this);
 
     ui->labelVersion->setText(tr("Version actuelle : ") + QStringLiteral(" <b>")
-                              + QLatin1String(programVersion) + QStringLiteral("</b>"));
+                              + QLatin1String(kProgramVersion) + QStringLiteral("</b>"));
 
     // The built-in boxes are the only kind: the type row never shows.
     ui->comboboxTypeNotification->hide();
@@ -190,8 +190,8 @@ void ZMVPageConfiguration::loadConfig()
         ui->checkboxNotificationEnabled->setChecked(mask & ZMVNotificationManager::Enabled);
         ui->comboboxTypeNotification->setCurrentIndex(1);
         disableNotifications(ui->checkboxNotificationEnabled->isChecked());
-        for (int i = 0; i < positionCount; ++i) {
-            if (mask & positionBits[i]) {
+        for (int i = 0; i < kPositionCount; ++i) {
+            if (mask & kPositionBits[i]) {
                 ui->comboboxPositionNotification->setCurrentIndex(i);
                 break;
             }
@@ -326,9 +326,9 @@ void ZMVPageConfiguration::onNotificationTypeChanged(int index)
 void ZMVPageConfiguration::onNotificationPositionChanged(int index)
 {
     ZMVNotificationManager *manager = ZMVNotificationManager::instance();
-    int mask = manager->mask() & ~allPositionBits;
-    if (index >= 0 && index < positionCount)
-        mask |= positionBits[index];
+    int mask = manager->mask() & ~kAllPositionBits;
+    if (index >= 0 && index < kPositionCount)
+        mask |= kPositionBits[index];
     manager->setMask(mask);
 }
 
@@ -447,7 +447,7 @@ void ZMVPageConfiguration::launchUpdate()
     ui->buttonUpdate->setEnabled(false);
     request->get(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerVersion"))
                  + QStringLiteral("&version=_VERSION_&filetype=")
-                       .replace(QLatin1String("_VERSION_"), QLatin1String(programVersion))
+                       .replace(QLatin1String("_VERSION_"), QLatin1String(kProgramVersion))
                  + QStringLiteral("exe"));
 }
 
@@ -482,7 +482,7 @@ void ZMVPageConfiguration::onSuccessRequest(QString txt)
     }
 
     const uint number = parser.value(QStringLiteral("num")).toUInt();
-    if (number <= currentBuild) {
+    if (number <= kCurrentBuild) {
         ui->labelNewVersion->setText(tr("Aucune mise à jour disponible."));
         return;
     }

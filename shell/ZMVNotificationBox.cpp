@@ -17,7 +17,7 @@ int ZMVNotificationBox::s_defaultPosition = ZMVNotificationBox::TopRight;
 
 namespace {
 // Opacity sums of 0.2 steps do not land exactly on 0 or 1.
-constexpr double opacityEpsilon = 1e-9;
+constexpr double kOpacityEpsilon = 1e-9;
 }
 
 ZMVNotificationBox::ZMVNotificationBox(QWidget *parent)
@@ -57,7 +57,7 @@ void ZMVNotificationBox::notify(const QString &title, const QString &text, const
     box->setTitle(title);
     box->setText(text);
     box->setData(data);
-    box->popup(s_defaultPosition, SlideDurationMs, autoHide);
+    box->popup(s_defaultPosition, kSlideDurationMs, autoHide);
 }
 
 void ZMVNotificationBox::notify(const QString &title, const QString &text, bool autoHide)
@@ -239,9 +239,9 @@ void ZMVNotificationBox::popup(int position, int slideDurationMs, bool autoHide)
     m_autoHide = autoHide;
     m_slideDuration = slideDurationMs;
     if (slideDurationMs > 0) {
-        m_stepX = qAbs(m_target.x() - start.x()) / m_slideDuration * TickMs;
-        m_stepY = qAbs(m_target.y() - start.y()) / m_slideDuration * TickMs;
-        m_opacityStep = 1.0 / m_slideDuration * TickMs;
+        m_stepX = qAbs(m_target.x() - start.x()) / m_slideDuration * kTickMs;
+        m_stepY = qAbs(m_target.y() - start.y()) / m_slideDuration * kTickMs;
+        m_opacityStep = 1.0 / m_slideDuration * kTickMs;
     } else {
         m_stepX = m_stepY = 0;
         m_opacityStep = 1.0;
@@ -267,8 +267,8 @@ void ZMVNotificationBox::stepNotificationBox()
         move(m_current);
         m_opacity += m_opacityStep;
         setWindowOpacity(qMin(m_opacity, 1.0));
-        if (m_opacity < 1.0 - opacityEpsilon) {
-            m_timer.start(TickMs);
+        if (m_opacity < 1.0 - kOpacityEpsilon) {
+            m_timer.start(kTickMs);
             return;
         }
         m_state = 0;
@@ -279,14 +279,14 @@ void ZMVNotificationBox::stepNotificationBox()
         move(m_current);
         m_opacity -= m_opacityStep;
         setWindowOpacity(qMax(m_opacity, 0.0));
-        if (m_opacity <= opacityEpsilon) {
+        if (m_opacity <= kOpacityEpsilon) {
             m_left = true;
             close();
             m_timer.stop();
             s_boxes.removeAll(this);
             deleteLater();
         } else {
-            m_timer.start(TickMs);
+            m_timer.start(kTickMs);
         }
         return;
     }
@@ -301,7 +301,7 @@ void ZMVNotificationBox::stepNotificationBox()
     move(m_target);
     m_state = 2;
     if (m_autoHide)
-        m_timer.start(DisplayTimeMs);
+        m_timer.start(kDisplayTimeMs);
 }
 
 void ZMVNotificationBox::cancel()
@@ -317,7 +317,7 @@ void ZMVNotificationBox::closeEvent(QCloseEvent *event)
     // and frees its place for the next ones.
     if (!m_left) {
         event->ignore();
-        const bool slidingOut = m_state == 2 && m_opacity < 1.0 - opacityEpsilon;
+        const bool slidingOut = m_state == 2 && m_opacity < 1.0 - kOpacityEpsilon;
         if (!slidingOut)
             cancel();
         return;

@@ -78,7 +78,7 @@ private:
 
     static QList<ZMVNotificationBox *> s_boxes;
     static int s_defaultPosition;
-    static constexpr int SlideDurationMs = 200;
-    static constexpr int DisplayTimeMs = 4000;
-    static constexpr int TickMs = 40;
+    static constexpr int kSlideDurationMs = 200;
+    static constexpr int kDisplayTimeMs = 4000;
+    static constexpr int kTickMs = 40;
 };

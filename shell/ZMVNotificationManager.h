@@ -20,7 +20,7 @@ public:
         UpdateDownloadFinished = 0x200
     };
     // The stored column's default: Enabled, bottom right, both events.
-    static constexpr int DefaultMask = 802;
+    static constexpr int kDefaultMask = 802;
 
     static ZMVNotificationManager *instance();
 
@@ -39,5 +39,5 @@ private:
     ZMVNotificationManager(const ZMVNotificationManager &) = delete;
     ZMVNotificationManager &operator=(const ZMVNotificationManager &) = delete;
 
-    int m_mask = DefaultMask;
+    int m_mask = kDefaultMask;
 };

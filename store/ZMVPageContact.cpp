@@ -14,7 +14,7 @@
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
-const char *const clientVersion = "2.0.9.1";
+const char *const kClientVersion = "2.0.9.1";
 
 // The word of a Windows version in the support's configuration text.
 QString windowsVersionWord(const QString &productVersion)
@@ -93,7 +93,7 @@ void ZMVPageContact::appendLinuxConfig(QString &config)
 
 QString ZMVPageContact::clientConfig()
 {
-    QString config = QStringLiteral("DesktopPlayer: v") + QLatin1String(clientVersion);
+    QString config = QStringLiteral("DesktopPlayer: v") + QLatin1String(kClientVersion);
     const QString type = QSysInfo::productType();
     if (type == QLatin1String("windows"))
         appendWindowsConfig(config);

@@ -194,7 +194,7 @@ void ZMVPageHome::fitViewToContents(bool restart)
     // Changes of the content far apart (pictures arriving) are all followed.
     if (restart || !m_fitClock.isValid() || m_fitClock.elapsed() > 1000)
         m_fitSteps = 0;
-    if (m_fitSteps >= MaxFitSteps)
+    if (m_fitSteps >= kMaxFitSteps)
         return;
     ++m_fitSteps;
     m_fitClock.start();

@@ -67,5 +67,5 @@ private:
     int m_contentHeight = 0;   // the document's own height, last measured
     int m_fitSteps = 0;        // content-driven fits in quick succession
     QElapsedTimer m_fitClock;
-    static constexpr int MaxFitSteps = 8;
+    static constexpr int kMaxFitSteps = 8;
 };

@@ -18,7 +18,7 @@
 #include "ui_ZMVSearchItem.h"
 
 namespace {
-const char *const DefaultThumbnail = "background-color: transparent; border-image: url(:/ZMVMainWindow/Resources/defaut.jpg);";
+const char *const kDefaultThumbnail = "background-color: transparent; border-image: url(:/ZMVMainWindow/Resources/defaut.jpg);";
 }
 
 ZMVTopItem::DrawingPlugin::DrawingPlugin(const QString &imagePath) : tag(imagePath)
@@ -98,7 +98,7 @@ void ZMVTopItem::setupTopLayout(int position)
     line->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
     ui->mivoLayout->insertLayout(2, line);
 
-    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 15px; ") + QLatin1String(DefaultThumbnail));
+    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 15px; ") + QLatin1String(kDefaultThumbnail));
     thumbnail->setUrl(course.thumbnail);
     ui->horizontalLayout->insertWidget(0, thumbnail);
     connect(thumbnail, &QPushButton::clicked, this, &ZMVTopItem::onClickTitle);
@@ -108,7 +108,7 @@ void ZMVTopItem::setupTopLayout(int position)
 void ZMVTopItem::setupNewsLayout()
 {
     ui->mivoLayout->addWidget(newStars());
-    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 0px; ") + QLatin1String(DefaultThumbnail));
+    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 0px; ") + QLatin1String(kDefaultThumbnail));
     thumbnail->setDrawingPlugin(new DrawingPlugin(QStringLiteral(":/ZMVMainWindow/Resources/news_tag.png")));
     thumbnail->setUrl(course.thumbnail);
     ui->horizontalLayout->insertWidget(0, thumbnail);
@@ -118,7 +118,7 @@ void ZMVTopItem::setupNewsLayout()
 void ZMVTopItem::setupFaveLayout()
 {
     ui->mivoLayout->addWidget(newStars());
-    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 0px; ") + QLatin1String(DefaultThumbnail));
+    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 0px; ") + QLatin1String(kDefaultThumbnail));
     thumbnail->setDrawingPlugin(new DrawingPlugin(QStringLiteral(":/ZMVMainWindow/Resources/fave_tag.png")));
     thumbnail->setUrl(course.thumbnail);
     ui->horizontalLayout->insertWidget(0, thumbnail);
@@ -151,7 +151,7 @@ void ZMVTopItem::setupFaveLayout()
 void ZMVTopItem::setupPromoLayout()
 {
     ui->mivoLayout->insertWidget(2, newStars());
-    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 0px; ") + QLatin1String(DefaultThumbnail));
+    ZMVAsyncImage *thumbnail = newThumbnail(QStringLiteral("margin-left: 0px; ") + QLatin1String(kDefaultThumbnail));
     thumbnail->setUrl(course.thumbnail);
     ui->horizontalLayout->insertWidget(0, thumbnail);
     connect(thumbnail, &QPushButton::clicked, this, &ZMVTopItem::onClickTitle);

@@ -314,7 +314,7 @@ void TestSelfUpdate::refusedInstallerIsDeleted_data()
     QByteArray tampered = installer;
     tampered.insert(installer.indexOf('\n') + 1, "echo changed\n");
     QTest::newRow("tampered script") << tampered << false;
-    QTest::newRow("signature cut off") << installer.left(installer.size() - ZMVCodeSignature::TrailerSize) << false;
+    QTest::newRow("signature cut off") << installer.left(installer.size() - ZMVCodeSignature::kTrailerSize) << false;
     QTest::newRow("another publisher's key in the settings") << QByteArray() << true;
 }
 

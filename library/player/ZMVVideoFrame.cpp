@@ -178,7 +178,7 @@ unsigned ZMVVideoFrame::formatCallback(void **opaque, char *chroma, unsigned *wi
     lines[0] = *height;
 
     QMutexLocker locker(&frame->m_lock);
-    for (int i = 0; i < SlotCount; ++i) {
+    for (int i = 0; i < kSlotCount; ++i) {
         // Reused when the size did not change; otherwise the old buffer lives
         // on as long as the widget still paints from it.
         if (frame->m_slots[i].size() != size || !frame->m_slots[i].isDetached()) {
@@ -189,7 +189,7 @@ unsigned ZMVVideoFrame::formatCallback(void **opaque, char *chroma, unsigned *wi
     }
     frame->m_newest = -1;
     frame->m_fresh = false;
-    return SlotCount;
+    return kSlotCount;
 }
 
 QSize ZMVVideoFrame::displaySize(unsigned decodedWidth, unsigned decodedHeight) const
@@ -233,23 +233,23 @@ void *ZMVVideoFrame::lockCallback(void *opaque, void **planes)
     // A free buffer that is not the newest picture and that the widget does not
     // hold; else the oldest complete picture that was never shown.
     int chosen = -1;
-    for (int i = 0; i < SlotCount && chosen < 0; ++i) {
+    for (int i = 0; i < kSlotCount && chosen < 0; ++i) {
         if (frame->m_writing[i] == Free && i != frame->m_newest && frame->m_slots[i].isDetached())
             chosen = i;
     }
-    for (int i = 0; i < SlotCount && chosen < 0; ++i) {
+    for (int i = 0; i < kSlotCount && chosen < 0; ++i) {
         if (frame->m_writing[i] == Written && i != frame->m_newest && frame->m_slots[i].isDetached())
             chosen = i;
     }
     if (chosen < 0) {
         // libVLC holds more pictures than there are buffers: share one it
         // holds (at worst a picture shows parts of another, never stale memory).
-        for (int i = 0; i < SlotCount && chosen < 0; ++i)
+        for (int i = 0; i < kSlotCount && chosen < 0; ++i)
             if (i != frame->m_newest && frame->m_slots[i].isDetached())
                 chosen = i;
     }
     if (chosen < 0)
-        chosen = (frame->m_newest + 1) % SlotCount;
+        chosen = (frame->m_newest + 1) % kSlotCount;
     frame->m_writing[chosen] = Locked;
     // constBits(): never detach here, the widget may hold a copy.
     planes[0] = const_cast<uchar *>(frame->m_slots[chosen].constBits());
@@ -261,7 +261,7 @@ void ZMVVideoFrame::unlockCallback(void *opaque, void *picture, void *const *pla
     Q_UNUSED(planes);
     auto *frame = static_cast<ZMVVideoFrame *>(opaque);
     const int slot = slotOf(picture);
-    if (slot < 0 || slot >= SlotCount)
+    if (slot < 0 || slot >= kSlotCount)
         return;
     QMutexLocker locker(&frame->m_lock);
     // Complete; shown next unless libVLC already showed it.
@@ -272,7 +272,7 @@ void ZMVVideoFrame::displayCallback(void *opaque, void *picture)
 {
     auto *frame = static_cast<ZMVVideoFrame *>(opaque);
     const int slot = slotOf(picture);
-    if (slot < 0 || slot >= SlotCount)
+    if (slot < 0 || slot >= kSlotCount)
         return;
     {
         QMutexLocker locker(&frame->m_lock);

@@ -59,7 +59,7 @@ private:
     // decoder's size when the media does not tell.
     QSize displaySize(unsigned decodedWidth, unsigned decodedHeight) const;
 
-    static constexpr int SlotCount = 4;
+    static constexpr int kSlotCount = 4;
 
     // Guards the slots and the indexes below; held only to pick or swap a
     // buffer, never while libVLC writes or the widget paints.
@@ -67,8 +67,8 @@ private:
     // The buffers, allocated when libVLC announces the picture format and
     // reused for every picture. The widget paints from a shallow copy, so a
     // buffer is handed to libVLC only while no copy of it exists.
-    QImage m_slots[SlotCount];
-    char m_writing[SlotCount] = {}; // Free, Locked by libVLC, or Written and not shown yet
+    QImage m_slots[kSlotCount];
+    char m_writing[kSlotCount] = {}; // Free, Locked by libVLC, or Written and not shown yet
     int m_newest = -1;     // the newest complete picture
     bool m_fresh = false;  // it has not been painted yet
     QImage m_shown;        // GUI thread only: the picture being painted

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 namespace {
-const int displayInterval = 2000; // fully visible
-const int fadeInterval = 50;      // then one step of 0.1 every 50 ms
+const int kDisplayInterval = 2000; // fully visible
+const int kFadeInterval = 50;      // then one step of 0.1 every 50 ms
 }
 
 ZMVVideoTitle::ZMVVideoTitle(QWidget *parent)
@@ -46,13 +46,13 @@ void ZMVVideoTitle::display()
     m_opacity = 1.0;
     applyOpacity();
     show();
-    m_timer->start(displayInterval);
+    m_timer->start(kDisplayInterval);
 }
 
 void ZMVVideoTitle::onTimeout()
 {
-    if (m_timer->interval() == displayInterval)
-        m_timer->start(fadeInterval);
+    if (m_timer->interval() == kDisplayInterval)
+        m_timer->start(kFadeInterval);
     m_opacity -= 0.1;
     applyOpacity();
     // Ten steps leave a tiny positive remainder: the overlay goes at the eleventh.

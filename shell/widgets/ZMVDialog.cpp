@@ -18,7 +18,7 @@ struct CloseButtonStyle
     bool clickable;
 };
 
-const CloseButtonStyle closeButtonStyles[] = {
+const CloseButtonStyle kCloseButtonStyles[] = {
     { ":/ZMVMainWindow/Resources/dialog_exit_button_out.png",
       ":/ZMVMainWindow/Resources/dialog_exit_button_hover.png", 24, 24, true },
     { "", "", 24, 24, true },
@@ -81,7 +81,7 @@ void ZMVDialog::setCloseButtonStyle(int style)
 {
     if (style < 0 || style > 2)
         style = 0;
-    const CloseButtonStyle &row = closeButtonStyles[style];
+    const CloseButtonStyle &row = kCloseButtonStyles[style];
     m_closeButtonStyle = style;
     m_closeButton->blockSignals(!row.clickable);
     m_closeButton->setFixedSize(row.width, row.height);

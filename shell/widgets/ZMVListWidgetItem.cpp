@@ -8,7 +8,7 @@
 #include "ZMVPaths.h"
 
 namespace {
-const QString defaultPicture = QStringLiteral(":/ZMVMainWindow/Resources/defaut.jpg");
+const QString kDefaultPicture = QStringLiteral(":/ZMVMainWindow/Resources/defaut.jpg");
 }
 
 QMap<qint32, ZMVPurchase> ZMVListWidgetItem::s_purchases;
@@ -42,13 +42,13 @@ void ZMVListWidgetItem::setImageUrl(const QString &url)
     if (!sameDownload)
         dropDownload();
     m_imageUrl = url;
-    setIcon(QIcon(defaultPicture));
+    setIcon(QIcon(kDefaultPicture));
     if (sameDownload)
         return;
 
     m_fileName = ZMVAsyncImage::cacheFileName(url);
     if (m_fileName.isEmpty()) {
-        buildTiles(defaultPicture);
+        buildTiles(kDefaultPicture);
         return;
     }
     const QString path = cacheFolder() + QLatin1Char('/') + m_fileName;
@@ -119,7 +119,7 @@ QPixmap ZMVListWidgetItem::composeTile(const QString &path, const QColor &frameC
 
     QPixmap image(path);
     if (image.isNull())
-        image.load(defaultPicture);
+        image.load(kDefaultPicture);
     painter.drawPixmap(1, 1, image.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 
     painter.setPen(QPen(frameColor, 1));
@@ -207,7 +207,7 @@ void ZMVListWidgetItem::setHovered()
     if (m_hoverPicture && !m_hoverPicture->isNull())
         setIcon(QIcon(*m_hoverPicture));
     else
-        setIcon(QIcon(defaultPicture));
+        setIcon(QIcon(kDefaultPicture));
     s_hovered = this;
 }
 
@@ -233,5 +233,5 @@ void ZMVListWidgetItem::showNormalPicture()
     if (m_normalPicture && !m_normalPicture->isNull())
         setIcon(QIcon(*m_normalPicture));
     else
-        setIcon(QIcon(defaultPicture));
+        setIcon(QIcon(kDefaultPicture));
 }

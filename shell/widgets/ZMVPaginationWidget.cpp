@@ -12,7 +12,7 @@ ZMVPaginationWidget::ZMVPaginationWidget(QWidget *parent)
 
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(9);
-    for (int i = 0; i < NumberButtons; ++i) {
+    for (int i = 0; i < kNumberButtons; ++i) {
         QPushButton *button = new QPushButton(QString::number(i + 1), ui->numbers);
         button->setFont(font);
         button->setFocusPolicy(Qt::NoFocus);
@@ -61,11 +61,11 @@ void ZMVPaginationWidget::refresh(int page)
 
     if (m_pageCount < m_numberCount) {
         ui->numbers->setFixedWidth(m_pageCount * m_numberWidth + 18);
-        for (int i = 0; i < NumberButtons; ++i)
+        for (int i = 0; i < kNumberButtons; ++i)
             m_numbers[i]->setVisible(i < m_pageCount);
     } else {
         ui->numbers->setFixedWidth(m_numberCount * m_numberWidth + 18);
-        for (int i = 0; i < NumberButtons; ++i)
+        for (int i = 0; i < kNumberButtons; ++i)
             m_numbers[i]->setVisible(true);
     }
 
@@ -121,7 +121,7 @@ void ZMVPaginationWidget::lastPage()
 
 void ZMVPaginationWidget::onClickPageNumber()
 {
-    for (int i = 0; i < NumberButtons; ++i) {
+    for (int i = 0; i < kNumberButtons; ++i) {
         if (m_numbers[i] == sender()) {
             setCurrentPage(m_firstShownPage + i);
             return;
@@ -135,12 +135,12 @@ void ZMVPaginationWidget::placeNumbers()
     QPushButton *current = nullptr;
     if (start < 0 || m_pageCount <= m_numberCount) {
         m_firstShownPage = 0;
-        current = m_numbers[m_currentPage < NumberButtons ? m_currentPage : NumberButtons - 1];
+        current = m_numbers[m_currentPage < kNumberButtons ? m_currentPage : kNumberButtons - 1];
     } else {
         m_firstShownPage = start;
         current = m_numbers[m_numberCount / 2];
     }
-    for (int i = 0; i < NumberButtons; ++i) {
+    for (int i = 0; i < kNumberButtons; ++i) {
         const int page = m_firstShownPage + i;
         if (page < m_pageCount)
             setNormalLook(m_numbers[i], page);
@@ -161,7 +161,7 @@ void ZMVPaginationWidget::placeNumbers()
 void ZMVPaginationWidget::highlight(QPushButton *button)
 {
     if (m_highlighted && m_highlighted != button) {
-        const int index = int(std::find(m_numbers, m_numbers + NumberButtons, m_highlighted) - m_numbers);
+        const int index = int(std::find(m_numbers, m_numbers + kNumberButtons, m_highlighted) - m_numbers);
         setNormalLook(m_highlighted, m_firstShownPage + index);
     }
     m_highlighted = button;

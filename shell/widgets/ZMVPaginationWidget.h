@@ -40,7 +40,7 @@ private slots:
     void onClickPageNumber();
 
 private:
-    static constexpr int NumberButtons = 7;
+    static constexpr int kNumberButtons = 7;
 
     void placeNumbers();
     void highlight(QPushButton *button);
@@ -55,9 +55,9 @@ private:
     int m_currentPage = 0;
     int m_pageCount = 0;
     int m_firstShownPage = 0;
-    int m_numberCount = NumberButtons;
+    int m_numberCount = kNumberButtons;
     int m_numberWidth = 30;
-    QPushButton *m_numbers[NumberButtons] = {};
+    QPushButton *m_numbers[kNumberButtons] = {};
     QPushButton *m_highlighted = nullptr;
     QString m_firstStyle;
     QString m_lastStyle;
