@@ -161,7 +161,8 @@ private slots:
         if (interfaceLanguage.isValid())
             QCOMPARE(settings.value("lastInterfaceLang").toInt(), interfaceLanguage.toInt());
         // The instance released its key on the way out.
-        QCOMPARE(QDir(root + "/run").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), QStringList());
+        const QStringList left = QDir(root + "/run").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
     }
 
     void laterStartForwardsItsArgument_data()
