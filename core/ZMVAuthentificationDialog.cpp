@@ -183,7 +183,7 @@ ZMVProxySettings ZMVAuthentificationDialog::proxySettings() const
     proxy.enabled = ui->checkboxProxy->isChecked();
     proxy.authentication = ui->checkboxAuthentification->isChecked();
     proxy.protocol = ui->comboboxProcotolProxy->currentIndex();
-    proxy.host = ui->editServerProxy->text();
+    proxy.server = ui->editServerProxy->text();
     proxy.port = ui->spinboxPortProxy->value();
     proxy.user = ui->editUserProxy->text();
     proxy.password = ui->editPasswordProxy->text();
@@ -234,7 +234,7 @@ void ZMVAuthentificationDialog::onAuthenticateClicked()
         const ZMVSignInForm form = signInForm().trimmed();
         ui->editPassword->setText(form.password);
         ui->editUsername->setText(form.identifier);
-        ui->editServerProxy->setText(form.proxy.host);
+        ui->editServerProxy->setText(form.proxy.server);
         ui->editPasswordProxy->setText(form.proxy.password);
         ui->editUserProxy->setText(form.proxy.user);
         setErrorMessage(QString(), QString());
@@ -348,11 +348,11 @@ void ZMVAuthentificationDialog::restoreIds()
     const ZMVProxySettings &proxy = remembered.proxy;
     ui->checkboxProxy->setChecked(proxy.enabled);
     ui->checkboxAuthentification->setChecked(proxy.authentication);
-    ui->comboboxProcotolProxy->setCurrentIndex(proxy.protocol);
+    ui->comboboxProcotolProxy->setCurrentIndex(qBound(0, proxy.protocol, 1));
     ui->editPasswordProxy->setText(proxy.password);
     ui->editUserProxy->setText(proxy.user);
-    ui->spinboxPortProxy->setValue(proxy.port);
-    ui->editServerProxy->setText(proxy.host);
+    ui->spinboxPortProxy->setValue(proxy.port.value_or(3128));
+    ui->editServerProxy->setText(proxy.server);
 }
 
 void ZMVAuthentificationDialog::saveLang()

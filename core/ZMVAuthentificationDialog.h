@@ -4,10 +4,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "ZMVSignInService.h"
+
 class ZMVLoadingFrame;
 class ZMVSignInService;
-struct ZMVProxySettings;
-struct ZMVSignInForm;
 
 namespace Ui {
 class ZMVAuthentificationDialog;

@@ -23,37 +23,9 @@ const char *const kClientVersion = "2.0.9.1";
 
 ZMVProxySettings trimmedProxy(ZMVProxySettings proxy)
 {
-    proxy.host = proxy.host.trimmed();
+    proxy.server = proxy.server.trimmed();
     proxy.user = proxy.user.trimmed();
     proxy.password = proxy.password.trimmed();
-    return proxy;
-}
-
-// The form's proxy group as the configuration row keeps it, and back.
-ZMVUserConfiguration::Proxy configurationProxy(const ZMVProxySettings &proxy)
-{
-    ZMVUserConfiguration::Proxy row;
-    row.enabled = proxy.enabled;
-    row.authentication = proxy.authentication;
-    row.protocol = proxy.protocol;
-    row.server = proxy.host;
-    row.port = proxy.port;
-    row.user = proxy.user;
-    row.password = proxy.password;
-    return row;
-}
-
-ZMVProxySettings proxySettings(const ZMVUserConfiguration::Proxy &row)
-{
-    ZMVProxySettings proxy;
-    proxy.enabled = row.enabled;
-    proxy.authentication = row.authentication;
-    proxy.protocol = qBound(0, row.protocol, 1);
-    proxy.host = row.server;
-    if (row.port)
-        proxy.port = *row.port;
-    proxy.user = row.user;
-    proxy.password = row.password;
     return proxy;
 }
 }
@@ -144,7 +116,7 @@ ZMVRememberedForm ZMVSignInService::remembered() const
     if (configurationId.isValid()) {
         if (const auto proxy = ZMVUserConfiguration::proxyOfRow(configurationId)) {
             remembered.hasProxy = true;
-            remembered.proxy = proxySettings(*proxy);
+            remembered.proxy = *proxy;
         }
     }
     return remembered;
@@ -186,7 +158,7 @@ void ZMVSignInService::recordUser(const QString &userId, const QString &pseudo, 
         update.bindValue(QStringLiteral(":session"), session);
         update.bindValue(QStringLiteral(":id"), userId);
         if (execChecked(update, "updating the signed-in user")
-            && ZMVUserConfiguration::setProxyOfRow(configurationId, configurationProxy(m_form.proxy)))
+            && ZMVUserConfiguration::setProxyOfRow(configurationId, m_form.proxy))
             transaction.commit();
         return;
     }
@@ -198,7 +170,7 @@ void ZMVSignInService::recordUser(const QString &userId, const QString &pseudo, 
     QDir().mkpath(folder);
 
     ZMVScopedTransaction transaction(threadDatabase(), "adding the signed-in user");
-    const QVariant configuration = ZMVUserConfiguration::createRow(configurationProxy(m_form.proxy), folder);
+    const QVariant configuration = ZMVUserConfiguration::createRow(m_form.proxy, folder);
     if (!configuration.isValid())
         return;
     QSqlQuery user = databaseQuery();
@@ -240,7 +212,7 @@ bool ZMVSignInService::isEmailProhibited(const QString &email)
 
 void ZMVSignInService::applyProxy(const ZMVProxySettings &settings)
 {
-    QNetworkProxy::setApplicationProxy(configurationProxy(settings).networkProxy());
+    QNetworkProxy::setApplicationProxy(settings.networkProxy());
 }
 
 void ZMVSignInService::fail(int kind, const QString &title, const QString &description)

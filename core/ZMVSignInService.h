@@ -5,19 +5,13 @@
 #include <QString>
 #include <QVariant>
 
+#include "ZMVUserConfiguration.h"
+
 class ZMVHTTPRequest;
 
-// The proxy group of the sign-in form, as plain values.
-struct ZMVProxySettings
-{
-    bool enabled = false;
-    bool authentication = false;
-    int protocol = 0;   // 0 HTTPS proxy, 1 SOCKS5
-    QString host;
-    int port = 3128;
-    QString user;
-    QString password;
-};
+// The proxy group of the sign-in form: the values the user's configuration
+// row keeps.
+using ZMVProxySettings = ZMVUserConfiguration::Proxy;
 
 // One sign-in attempt as the user typed it.
 struct ZMVSignInForm

@@ -178,7 +178,7 @@ void SignInServiceTest::firstAndSecondOnlineSignIn()
 {
     const QString userId = scrambleText("1001");
     ZMVSignInForm typed = form("  demo ", LocalStoreProcess::kDemoPassword);
-    typed.proxy.host = "  127.0.0.1 ";
+    typed.proxy.server = "  127.0.0.1 ";
     typed.proxy.port = 8080;
     typed.proxy.user = "squid";
     typed.proxy.password = "proxy-secret-1";
@@ -244,7 +244,7 @@ void SignInServiceTest::firstAndSecondOnlineSignIn()
     dropService();
     newService();
     typed = form("Demo", LocalStoreProcess::kDemoPassword);
-    typed.proxy.host = "127.0.0.2";
+    typed.proxy.server = "127.0.0.2";
     typed.proxy.port = 1080;
     typed.proxy.protocol = 1;
     typed.proxy.password = "proxy-secret-2";
@@ -502,7 +502,7 @@ void SignInServiceTest::rememberMeAfterOnlineSignIn()
     ZMVSignInForm typed = form("Demo@localstore.test", LocalStoreProcess::kDemoPassword, true);
     // Proxy values are kept even while the proxy is off (it would be used at once).
     typed.proxy.authentication = true;
-    typed.proxy.host = "127.0.0.1";
+    typed.proxy.server = "127.0.0.1";
     typed.proxy.port = 8080;
     typed.proxy.user = "squid";
     typed.proxy.password = "proxy-secret";
@@ -528,8 +528,8 @@ void SignInServiceTest::rememberMeAfterOnlineSignIn()
     QVERIFY(!remembered.proxy.enabled);
     QVERIFY(remembered.proxy.authentication);
     QCOMPARE(remembered.proxy.protocol, 0);
-    QCOMPARE(remembered.proxy.host, QString("127.0.0.1"));
-    QCOMPARE(remembered.proxy.port, 8080);
+    QCOMPARE(remembered.proxy.server, QString("127.0.0.1"));
+    QCOMPARE(remembered.proxy.port, std::optional<int>(8080));
     QCOMPARE(remembered.proxy.user, QString("squid"));
     QCOMPARE(remembered.proxy.password, QString("proxy-secret"));
 }
@@ -604,7 +604,7 @@ void SignInServiceTest::proxyAppliedAtAttempt()
     typed.proxy.enabled = enabled;
     typed.proxy.protocol = protocol;
     typed.proxy.authentication = authentication;
-    typed.proxy.host = " 127.0.0.1 ";
+    typed.proxy.server = " 127.0.0.1 ";
     typed.proxy.port = port;
     typed.proxy.user = "squid";
     typed.proxy.password = "proxy-secret";
