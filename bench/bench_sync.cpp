@@ -270,7 +270,8 @@ qint64 floorInsert(const QString &path)
             course.exec();
             for (const ZMVVideoFile &v : p.files) {
                 const QVariantList row{User, v.fileId, v.zel, v.id, v.duration, dateToStored(v.expiryDate), v.title,
-                                       v.largeThumbnail, v.smallThumbnail, v.thumbnail, v.zel_url, v.ZMVPath,
+                                       v.largeThumbnail.toString(), v.smallThumbnail.toString(),
+                                       v.thumbnail.toString(), v.zel_url.toString(), v.ZMVPath,
                                        v.alreadySeen, v.hidden, v.last_update, v.t_chapter, v.n_chapter, v.width,
                                        v.height, v.order};
                 for (int i = 0; i < row.size(); ++i)

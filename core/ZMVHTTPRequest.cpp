@@ -65,6 +65,7 @@ QNetworkRequest serviceRequest(const QString &address)
 namespace {
 // Longest announced body reserved in one piece before it arrives.
 const qint64 MaxReservedBody = qint64(512) << 20;
+const qint64 kSpoolBuffer = qint64(1) << 20;
 } // namespace
 
 ZMVHTTPRequest::ZMVHTTPRequest(QObject *parent) : QObject(parent) {}
@@ -138,6 +139,10 @@ void ZMVHTTPRequest::post(const QString &address, const QVariantMap &fields)
 void ZMVHTTPRequest::watchReply()
 {
     m_body = QByteArray();
+    // A spooled body passes through a small buffer: the network layer stops
+    // reading while it is full instead of keeping what it received.
+    if (m_spooling)
+        m_reply->setReadBufferSize(kSpoolBuffer);
     connect(m_reply, &QIODevice::readyRead, this, &ZMVHTTPRequest::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &ZMVHTTPRequest::finishedRequest);
 }
@@ -147,6 +152,10 @@ void ZMVHTTPRequest::readBody()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != m_reply)
         return;
+    if (m_spooling) {
+        takePiece(reply->readAll());
+        return;
+    }
     if (m_body.capacity() == 0) {
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (announced > 0 && announced <= MaxReservedBody)
@@ -163,6 +172,49 @@ void ZMVHTTPRequest::readBody()
 
 QString ZMVHTTPRequest::response() const { return QString::fromLatin1(m_body); }
 QByteArray ZMVHTTPRequest::body() const { return m_body; }
+QByteArray ZMVHTTPRequest::takeBody() { return std::exchange(m_body, QByteArray()); }
+
+void ZMVHTTPRequest::setBodyDevice(QIODevice *device)
+{
+    m_bodyDevice = device;
+    m_spooling = device != nullptr;
+    m_spooled = 0;
+}
+
+void ZMVHTTPRequest::takePiece(const QByteArray &piece)
+{
+    if (piece.isEmpty() || m_failedSpool)
+        return;
+    if (!m_spooling) {
+        m_body += piece;
+        return;
+    }
+    if (!m_bodyDevice) {
+        // The device went away with the bytes it took.
+        m_failedSpool = true;
+        return;
+    }
+    const qint64 written = m_bodyDevice->write(piece);
+    if (written == piece.size()) {
+        m_spooled += written;
+        return;
+    }
+    // The device refused bytes (a full disk): the body goes on in memory,
+    // with what the device took read back first.
+    m_spooled += qMax<qint64>(written, 0);
+    m_spooling = false;
+    if (m_bodyDevice->seek(0))
+        m_body = m_bodyDevice->read(m_spooled);
+    m_bodyDevice = nullptr;
+    if (m_body.size() != m_spooled) {
+        // Not even that can be read back: the reply is lost, as over a broken connection.
+        m_body.clear();
+        m_failedSpool = true;
+        return;
+    }
+    m_body += piece.mid(qMax<qint64>(written, 0));
+}
+
 int ZMVHTTPRequest::statusCode() const { return m_statusCode; }
 void ZMVHTTPRequest::setAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
 
@@ -217,7 +269,7 @@ void ZMVHTTPRequest::finishedRequest()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_statusCode = status.isValid() ? status.toInt() : 0;
     // The body as received; its text form has one character per byte.
-    m_body += reply->readAll();
+    takePiece(reply->readAll());
 
     // A body cut short by the network (200 in the headers, then a lost
     // connection) is an error, not a success with half a reply.
@@ -228,6 +280,10 @@ void ZMVHTTPRequest::finishedRequest()
     reply->deleteLater();
     // A slot may delete this object outright; nothing of it is touched then.
     QPointer<ZMVHTTPRequest> self(this);
+    if (m_failedSpool && error == QNetworkReply::NoError) {
+        error = QNetworkReply::UnknownContentError;
+        m_statusCode = 0;
+    }
     if (m_statusCode == 200 && error == QNetworkReply::NoError) {
         // The text form costs twice the body's size: made only for a listener.
         const QByteArray body = m_body;

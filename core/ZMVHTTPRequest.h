@@ -20,8 +20,14 @@ public:
     void post(const QString &address, const QVariantMap &fields);
     QString response() const;
     QByteArray body() const;   // the reply's bytes as received
+    QByteArray takeBody();     // the same, keeping nothing of them
     int statusCode() const;
     void setAutoDelete(bool autoDelete);
+    // Spools the body of the next reply into `device` (open for reading and
+    // writing, empty) instead of memory: response(), body() and successBody
+    // then carry nothing. When the device refuses bytes (a full disk), what
+    // it took is read back and the whole body is in memory as usual.
+    void setBodyDevice(QIODevice *device);
 
     // Credentials sent as HTTP Basic authorisation while the login is not
     // empty, only over https or over http to a loopback address; a request
@@ -55,12 +61,18 @@ private:
     void watchReply();
     void releaseReply();
     bool refuseInsecure(const QString &address);
+    // A piece of the body: into the device while it takes them, else memory.
+    void takePiece(const QByteArray &piece);
 
     QPointer<QNetworkReply> m_reply;
     int m_statusCode = 0;
     bool m_autoDelete = false;
     quint64 m_sendCount = 0;
     QByteArray m_body;
+    QPointer<QIODevice> m_bodyDevice;
+    bool m_spooling = false;   // the body goes to m_bodyDevice
+    qint64 m_spooled = 0;   // bytes the device took
+    bool m_failedSpool = false;   // the device lost bytes: the reply is unusable
 };
 
 // Base64 of the text's ISO 8859-1 bytes.

@@ -498,10 +498,10 @@ ZMVLibraryWriter::Result ZMVLibraryWriter::write(const Library &library)
                 query.bindValue(QStringLiteral(":duration"), video.duration);
                 query.bindValue(QStringLiteral(":expiryDate"), dateToStored(video.expiryDate));
                 query.bindValue(QStringLiteral(":title"), video.title);
-                query.bindValue(QStringLiteral(":largeThumbnail"), video.largeThumbnail);
-                query.bindValue(QStringLiteral(":smallThumbnail"), video.smallThumbnail);
-                query.bindValue(QStringLiteral(":thumbnail"), video.thumbnail);
-                query.bindValue(QStringLiteral(":zel_url"), video.zel_url);
+                query.bindValue(QStringLiteral(":largeThumbnail"), video.largeThumbnail.toString());
+                query.bindValue(QStringLiteral(":smallThumbnail"), video.smallThumbnail.toString());
+                query.bindValue(QStringLiteral(":thumbnail"), video.thumbnail.toString());
+                query.bindValue(QStringLiteral(":zel_url"), video.zel_url.toString());
                 query.bindValue(QStringLiteral(":last_update"), video.last_update);
                 query.bindValue(QStringLiteral(":t_chapter"), video.t_chapter);
                 query.bindValue(QStringLiteral(":n_chapter"), video.n_chapter);

@@ -11,8 +11,34 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
+
+// Hands the whole pages inside [from, to) back to the system. Anonymous
+// memory reads as zeros afterwards (only for bytes that nothing reads
+// again); a file mapping reads the file again.
+void releasePages(const char *from, const char *to)
+{
+#if defined(Q_OS_LINUX)
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr start = (quintptr(from) + page - 1) & ~(page - 1);
+    const quintptr end = quintptr(to) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+// Pages are handed back a few at a time, once the reading is past them.
+const qsizetype kReleaseStep = 256 << 10;
 
 // Finds, without building it, where the elements of the top-level
 // "purchases" list lie in a reply. Anything unexpected makes it give up; the
@@ -20,7 +46,11 @@ namespace {
 class ReplyScanner
 {
 public:
-    explicit ReplyScanner(const QByteArray &text) : m_data(text.constData()), m_size(text.size()) {}
+    // `releaseBehind`: the pages it is past go back to the system (a mapped file).
+    ReplyScanner(const QByteArray &text, bool releaseBehind)
+        : m_data(text.constData()), m_size(text.size()), m_releaseBehind(releaseBehind)
+    {
+    }
 
     bool scan()
     {
@@ -134,6 +164,10 @@ private:
                 if (!skipValue())
                     return false;
                 elements.append(qMakePair(start, m_pos));
+                if (m_releaseBehind && m_pos - m_releasedTo >= kReleaseStep) {
+                    releasePages(m_data + m_releasedTo, m_data + m_pos);
+                    m_releasedTo = m_pos;
+                }
                 skipBlanks();
                 if (take(','))
                     continue;
@@ -149,6 +183,8 @@ private:
     const char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
+    bool m_releaseBehind = false;
+    qsizetype m_releasedTo = 0;
 };
 
 QJsonObject jsonObject(const QByteArray &bytes, bool *isObject = nullptr)
@@ -370,11 +406,21 @@ void readTopLevel(const QJsonObject &object, ZMVPurchaseReply &reply)
     }
 }
 
-ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVPurchase> *previous,
-                           QHash<QByteArray, ZMVPurchase> *seen)
+// The courses of an earlier reply, by digest of their text.
+struct PreviousCourses
 {
+    const QMap<qint32, ZMVPurchase> &courses;
+    const QHash<QByteArray, qint32> &ids;
+};
+
+// The bytes of a course are not read again once it is read: as `release`
+// says, their pages may go back to the system.
+ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previous,
+                           ZMVPurchaseReplyReader::Release release)
+{
+    using Release = ZMVPurchaseReplyReader::Release;
     ZMVPurchaseReply reply;
-    ReplyScanner scanner(bytes);
+    ReplyScanner scanner(bytes, release == Release::Always);
     if (!scanner.scan()) {
         // Not the usual layout: read it whole (a reply that is not JSON ends here).
         const QJsonObject object = jsonObject(bytes);
@@ -406,23 +452,35 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVP
     {
         qint32 id = 0;
         QByteArray digest;
-        ZMVPurchase course;
+        // Held apart, so that each goes as soon as the map has it.
+        std::unique_ptr<ZMVPurchase> course;
         QStringList skipped;
     };
     const qsizetype count = scanner.elements.size();
-    QList<Element> elements(count);
+    std::vector<Element> elements(static_cast<size_t>(count));
     Element *const filled = elements.data();   // each thread fills its own range
     const auto readRange = [&](qsizetype from, qsizetype to) {
+        if (from >= to)
+            return;
+        const char *const base = bytes.constData();
+        const char *releasedTo = base + scanner.elements.at(from).first;
         for (qsizetype i = from; i < to; ++i) {
             const auto &range = scanner.elements.at(i);
             Element &element = filled[i];
-            const QByteArray raw = QByteArray::fromRawData(bytes.constData() + range.first, range.second - range.first);
+            if (release != Release::Never && range.first - (releasedTo - base) >= kReleaseStep
+                && (release == Release::Always || bytes.isDetached())) {
+                releasePages(releasedTo, base + range.first);
+                releasedTo = base + range.first;
+            }
+            const QByteArray raw = QByteArray::fromRawData(base + range.first, range.second - range.first);
             element.digest = QCryptographicHash::hash(raw, QCryptographicHash::Md5);
             if (previous) {
-                const auto known = previous->constFind(element.digest);
-                if (known != previous->constEnd()) {
-                    element.course = known.value();
-                    element.id = qint32(element.course.id);
+                const auto id = previous->ids.constFind(element.digest);
+                const auto known = id != previous->ids.constEnd() ? previous->courses.constFind(*id)
+                                                                   : previous->courses.constEnd();
+                if (known != previous->courses.constEnd()) {
+                    element.course = std::make_unique<ZMVPurchase>(known.value());
+                    element.id = known.key();
                     continue;
                 }
             }
@@ -432,7 +490,8 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVP
                 element.skipped << QStringLiteral("course element that is not an object");
                 continue;
             }
-            if (!readCourse(object, element.course, element.id, element.skipped))
+            element.course = std::make_unique<ZMVPurchase>();
+            if (!readCourse(object, *element.course, element.id, element.skipped))
                 element.id = 0;
         }
     };
@@ -456,10 +515,9 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVP
         reply.skipped += element.skipped;
         if (element.id == 0)
             continue;
-        if (seen)
-            seen->insert(element.digest, element.course);
         reply.digests.insert(element.id, element.digest);
-        reply.courses.insert(element.id, std::move(element.course));
+        reply.courses.insert(element.id, std::move(*element.course));
+        element.course.reset();
     }
     return reply;
 }
@@ -468,20 +526,44 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const QHash<QByteArray, ZMVP
 
 ZMVPurchaseReply ZMVPurchaseReplyReader::read(const QByteArray &bytes)
 {
-    return readReply(bytes, nullptr, nullptr);
+    return readReply(bytes, nullptr, Release::Never);
 }
 
 ZMVPurchaseReply ZMVPurchaseReplyReader::readNext(const QByteArray &bytes)
 {
-    QHash<QByteArray, ZMVPurchase> seen;
-    ZMVPurchaseReply reply = readReply(bytes, &m_previous, &seen);
+    return readNext(bytes, Release::Never);
+}
+
+ZMVPurchaseReply ZMVPurchaseReplyReader::readNext(QByteArray &&bytes)
+{
+    const QByteArray owned = std::move(bytes);
+    bytes = QByteArray();
+    return readNext(owned, Release::WhenSoleOwner);
+}
+
+ZMVPurchaseReply ZMVPurchaseReplyReader::readNextMapped(const char *data, qsizetype size)
+{
+    return readNext(QByteArray::fromRawData(data, size), Release::Always);
+}
+
+ZMVPurchaseReply ZMVPurchaseReplyReader::readNext(const QByteArray &bytes, Release release)
+{
+    const PreviousCourses previous{m_previousCourses, m_previousIds};
+    ZMVPurchaseReply reply = readReply(bytes, &previous, release);
     // What the next reply is compared with stays as it was when this one is refused.
-    if (reply.accepted)
-        m_previous.swap(seen);
+    if (reply.accepted) {
+        // A copy of the map shares the reply's records.
+        m_previousCourses = reply.courses;
+        m_previousIds.clear();
+        m_previousIds.reserve(reply.digests.size());
+        for (auto it = reply.digests.constBegin(); it != reply.digests.constEnd(); ++it)
+            m_previousIds.insert(it.value(), it.key());
+    }
     return reply;
 }
 
 void ZMVPurchaseReplyReader::forget()
 {
-    m_previous.clear();
+    m_previousCourses.clear();
+    m_previousIds.clear();
 }

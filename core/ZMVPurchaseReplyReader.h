@@ -42,9 +42,25 @@ public:
     // accepted reply read through this object is taken over from that reply
     // instead of being read again.
     ZMVPurchaseReply readNext(const QByteArray &bytes);
+    // The same, consuming the bytes: when nothing else shares them, the
+    // memory of the courses already read goes back to the system while the
+    // rest is read, so that a long reply and its records are not both held
+    // whole. `bytes` is empty afterwards.
+    ZMVPurchaseReply readNext(QByteArray &&bytes);
+    // The same for a reply mapped from a file: the pages already read are
+    // dropped from memory while the rest is read (the file still holds them).
+    ZMVPurchaseReply readNextMapped(const char *data, qsizetype size);
     // Forgets the last reply.
     void forget();
 
+    // When the pages of bytes already read may go back to the system.
+    enum class Release { Never, WhenSoleOwner, Always };
+
 private:
-    QHash<QByteArray, ZMVPurchase> m_previous;   // by digest of the course's text
+    ZMVPurchaseReply readNext(const QByteArray &bytes, Release release);
+
+    // The courses of the last accepted reply as read from it (shared with the
+    // reply's own map), and their ids by digest of their text.
+    QMap<qint32, ZMVPurchase> m_previousCourses;
+    QHash<QByteArray, qint32> m_previousIds;
 };

@@ -2,8 +2,10 @@
 #include "ZMVAsynchronousSender.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVPaths.h"
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +14,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -80,6 +83,11 @@ ZMVPurchaseVideoManager::ZMVPurchaseVideoManager()
 #endif
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &ZMVPurchaseVideoManager::onUpdateTimeout);
+    // Replies spooled by a run that never ended (the program was stopped);
+    // one still open would keep reading from its removed file.
+    QDir spool(tempFolder());
+    for (const QString &name : spool.entryList({QStringLiteral("library-*.json")}, QDir::Files))
+        spool.remove(name);
 }
 
 ZMVPurchaseVideoManager::~ZMVPurchaseVideoManager()
@@ -185,6 +193,7 @@ void ZMVPurchaseVideoManager::releaseLibrary()
     QHash<qint32, QByteArray> libraryDigests;
     QHash<quint32, KeptVideo> keptVideos;
     QByteArray pendingReply;
+    std::shared_ptr<QTemporaryFile> pendingFile;
     {
         QMutexLocker locker(&m_dataMutex);
         received.swap(m_received);
@@ -195,6 +204,7 @@ void ZMVPurchaseVideoManager::releaseLibrary()
         libraryDigests.swap(m_libraryDigests);
         keptVideos.swap(m_keptVideos);
         pendingReply.swap(m_pendingReply);
+        pendingFile.swap(m_pendingFile);
     }
     // No run is left to use these (the caller holds the update lock).
     m_reader.forget();
@@ -361,6 +371,16 @@ void ZMVPurchaseVideoManager::startUpdate()
     m_request = new ZMVHTTPRequest(this);
     connect(m_request, &ZMVHTTPRequest::successBody, this, &ZMVPurchaseVideoManager::onUpdateBody);
     connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVPurchaseVideoManager::onUpdateFailed);
+    // A long reply goes to a file while it arrives, so that it is never held
+    // in memory whole beside the library (without the file, in memory).
+    if (QDir().mkpath(tempFolder())) {
+        const QString name = QDir(tempFolder()).filePath(QStringLiteral("library-XXXXXX.json"));
+        auto file = std::make_shared<QTemporaryFile>(name);
+        if (file->open()) {
+            m_requestFile = file;
+            m_request->setBodyDevice(file.get());
+        }
+    }
     quint32 stamp = 0;
     {
         QMutexLocker locker(&m_dataMutex);
@@ -378,6 +398,7 @@ void ZMVPurchaseVideoManager::startUpdate()
 
 void ZMVPurchaseVideoManager::releaseRequest()
 {
+    m_requestFile.reset();
     if (m_request) {
         m_request->disconnect(this);
         m_request->deleteLater();
@@ -431,17 +452,33 @@ void ZMVPurchaseVideoManager::onUpdateBody(QByteArray response)
     ZMVHTTPRequest *request = qobject_cast<ZMVHTTPRequest *>(sender());
     if (!request || request != m_request || m_stop.load())
         return;
-    // The request keeps its own copy of the body: let it go now.
+    // The request keeps its own copy of the body: let it go now, so that the
+    // reading holds the only one.
+    request->takeBody();
+    std::shared_ptr<QTemporaryFile> file = std::move(m_requestFile);
     releaseRequest();
+
+    if (file) {
+        // Spooled, unless the file refused bytes (the body is then in memory).
+        file->flush();
+        if (!response.isEmpty() || file->size() == 0)
+            file.reset();
+        else if (file->size() < kLongReplyLength && file->seek(0))
+            response = file->readAll();
+        if (!response.isEmpty())
+            file.reset();
+    }
 
     setOnlineFromReply();
     saveLastSyncTime(nowSeconds());
 
-    if (response.size() >= kLongReplyLength) {
+    if (file || response.size() >= kLongReplyLength) {
         bool start = false;
         {
             QMutexLocker locker(&m_dataMutex);
+            // A newer reply replaces one that is still waiting.
             m_pendingReply = response;
+            m_pendingFile = std::move(file);
             response = QByteArray();
             if (!m_runActive) {
                 m_runActive = true;
@@ -501,15 +538,18 @@ void ZMVPurchaseVideoManager::run()
     }
     for (;;) {
         QByteArray reply;
+        std::shared_ptr<QTemporaryFile> file;
         {
             QMutexLocker locker(&m_dataMutex);
-            if (m_pendingReply.isEmpty() || m_stop.load()) {
+            if ((m_pendingReply.isEmpty() && !m_pendingFile) || m_stop.load()) {
+                m_pendingFile.reset();
                 m_runActive = false;
                 break;
             }
             reply.swap(m_pendingReply);
+            file.swap(m_pendingFile);
         }
-        processReply(reply);
+        processReply(reply, std::move(file));
     }
     releaseThreadDatabase();
 #if defined(__GLIBC__)
@@ -519,14 +559,29 @@ void ZMVPurchaseVideoManager::run()
     m_updateMutex.unlock();
 }
 
-bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes)
+bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes, std::shared_ptr<QTemporaryFile> file)
 {
     RunFigures figures;
     QElapsedTimer clock;
     clock.start();
 
-    ZMVPurchaseReply reply = m_reader.readNext(bytes);
-    bytes = QByteArray();
+    ZMVPurchaseReply reply;
+    if (file) {
+        // Read from the file through a mapping, whose pages leave memory once read.
+        const qint64 size = file->size();
+        uchar *mapped = size > 0 ? file->map(0, size) : nullptr;
+        if (mapped) {
+            reply = m_reader.readNextMapped(reinterpret_cast<const char *>(mapped), qsizetype(size));
+            file->unmap(mapped);
+        } else {
+            if (file->seek(0))
+                bytes = file->readAll();
+            reply = m_reader.readNext(std::move(bytes));
+        }
+        file.reset();
+    } else {
+        reply = m_reader.readNext(std::move(bytes));
+    }
     for (const QString &line : std::as_const(reply.skipped))
         qWarning().noquote() << "synchronisation: left out:" << line;
     if (!reply.accepted) {
@@ -628,7 +683,8 @@ void ZMVPurchaseVideoManager::mergePurchases()
     {
         QMutexLocker locker(&m_dataMutex);
         QMap<qint32, ZMVPurchase> result;
-        for (auto it = m_received.begin(); it != m_received.end(); ++it) {
+        // Read only: the reader's copy of the received map shares its records.
+        for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
             const auto known = m_library.constFind(it.key());
             if (known == m_library.constEnd()) {
                 ZMVPurchase course = it.value();

@@ -10,12 +10,14 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include "ZMVAuthor.h"
 #include "ZMVLibraryWriter.h"
 #include "ZMVPurchase.h"
 #include "ZMVPurchaseReplyReader.h"
 #include "ZMVSoftware.h"
 
+class QTemporaryFile;
 class QTimer;
 class ZMVHTTPRequest;
 
@@ -138,7 +140,8 @@ private:
         bool hidden = false;
     };
 
-    bool processReply(QByteArray &bytes);
+    // The reply is in `bytes`, or spooled into `file` when one is given.
+    bool processReply(QByteArray &bytes, std::shared_ptr<QTemporaryFile> file);
     void parseAuthors(ZMVPurchaseReply &reply);
     void parseSoftwares(ZMVPurchaseReply &reply);
     void mergePurchases();
@@ -173,6 +176,10 @@ private:
     QString m_userId;
     QTimer *m_timer = nullptr;
     QByteArray m_pendingReply;
+    // The reply of the running request is spooled here (GUI thread), then
+    // handed to the run as the pending file (data lock).
+    std::shared_ptr<QTemporaryFile> m_requestFile;
+    std::shared_ptr<QTemporaryFile> m_pendingFile;
     bool m_runActive = false;   // a run was started and has not yet ended (data lock)
     qint64 m_lastSyncTime = 0;
 

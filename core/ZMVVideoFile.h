@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariantMap>
+#include "ZMVCompactText.h"
 
 class QSqlQuery;
 
@@ -17,10 +18,11 @@ public:
     quint32 duration = 0;       // seconds
     QDateTime expiryDate;       // the moment 0 means "never expires"
     QString title;
-    QString largeThumbnail;
-    QString smallThumbnail;
-    QString thumbnail;
-    QString zel_url;
+    // Addresses, held compactly: a library holds hundreds of thousands.
+    ZMVCompactText largeThumbnail;
+    ZMVCompactText smallThumbnail;
+    ZMVCompactText thumbnail;
+    ZMVCompactText zel_url;
     quint32 last_update = 0;    // service change stamp, seconds since 1970
     qint32 order = 0;           // position in the course, 0 first
     QString ZMVPath;            // local file; empty when not downloaded

@@ -14,7 +14,45 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 
+namespace {
+// Takes `room` bytes, then refuses every write, as a full disk does.
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+    QByteArray data;
+    bool seek(qint64 position) override
+    {
+        m_readAt = position;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = qMax<qint64>(qMin(max, qint64(data.size()) - m_readAt), 0);
+        memcpy(out, data.constData() + m_readAt, size_t(n));
+        m_readAt += n;
+        return n;
+    }
+    qint64 writeData(const char *in, qint64 length) override
+    {
+        const qint64 n = qMin(length, m_room - qint64(data.size()));
+        if (n <= 0)
+            return -1;
+        data.append(in, qsizetype(n));
+        return n;
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return data.size(); }
+
+private:
+    qint64 m_room;
+    qint64 m_readAt = 0;
+};
+} // namespace
 
 class TestHttpRequest : public QObject
 {
@@ -373,6 +411,43 @@ private slots:
         request.get(server->url("/big"));
         QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 20000);
         QCOMPARE(request.response().size(), big.size());
+    }
+
+    // A long body goes to the given device while it arrives; a device that
+    // runs out of room hands everything back to memory, nothing lost.
+    void bodySpooledToDevice_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("file takes all") << qint64(-1);
+        QTest::newRow("full after 1 MB") << qint64(1 << 20);
+        QTest::newRow("full at once") << qint64(0);
+    }
+    void bodySpooledToDevice()
+    {
+        QFETCH(qint64, room);
+        QByteArray big(6 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char('a' + (i * 7 + i / 4096) % 26);
+        server->setResponse("/big", MiniHttpResponse::text(200, big, "text/plain"));
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        FillingDevice filling(room);
+        QIODevice *device = room < 0 ? static_cast<QIODevice *>(&file) : &filling;
+        ZMVHTTPRequest request;
+        request.setBodyDevice(device);
+        QSignalSpy ok(&request, &ZMVHTTPRequest::successBody);
+        request.get(server->url("/big"));
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 20000);
+        const QByteArray delivered = ok.at(0).at(0).toByteArray();
+        if (room < 0) {
+            QVERIFY(delivered.isEmpty());
+            QVERIFY(request.body().isEmpty());
+            QVERIFY(file.flush() && file.seek(0));
+            QVERIFY(file.readAll() == big);
+        } else {
+            QCOMPARE(delivered.size(), big.size());
+            QVERIFY(delivered == big);
+        }
     }
 
     void https_data()

@@ -167,6 +167,7 @@ private slots:
     void keptStateGoesWithAnotherAccount();
     void fullDiskRollsBackAndRecovers();
     void periodicTimerIsNotRestarted();
+    void spooledRepliesLeaveNoFile();
     void libraryLoadsOffTheGuiThread();
     void stopWhenWriteBegins();
     void stopDuringLargeWrite();
@@ -901,6 +902,38 @@ void TestSyncManager::fullDiskRollsBackAndRecovers()
     QCOMPARE(count("purchases"), 400);
     QCOMPARE(count("videos"), 2000);
     QCOMPARE(scalar("SELECT title FROM purchases WHERE id = 400").toString(), QStringLiteral("Course 400"));
+}
+
+// Replies pass through a file while they arrive: none is left behind by a
+// synchronisation, a failed one, or an earlier run that never ended.
+void TestSyncManager::spooledRepliesLeaveNoFile()
+{
+    QVERIFY(QDir().mkpath(tempFolder()));
+    QDir spool(tempFolder());
+    const auto spooled = [&spool] { return spool.entryList({QStringLiteral("library-*.json")}, QDir::Files); };
+    {
+        QFile stale(spool.filePath(QStringLiteral("library-Ab12Cd.json")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("{\"purchases\": [");
+    }
+    QFile other(spool.filePath(QStringLiteral("keep.json")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    ZMVPurchaseVideoManager::setUser(User);
+    QCOMPARE(spooled(), QStringList());
+    QVERIFY(other.exists());
+
+    synchronise(reply(5, {course(7, "Seven", {video(71, "a")})}));
+    QCOMPARE(manager()->purchases().keys(), QList<qint32>{7});
+    QCOMPARE(spooled(), QStringList());
+
+    m_server->queue(500, QByteArray(300, 'x'));
+    QSignalSpy ended(manager(), &ZMVPurchaseVideoManager::updateEnded);
+    manager()->startUpdate();
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(spooled(), QStringList());
+    QCOMPARE(manager()->purchases().keys(), QList<qint32>{7});
 }
 
 // The 30 s timer starts with the first synchronisation; a manual start

@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QThreadPool>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QTest>
 #include "ZMVAuthor.h"
 #include "ZMVDatabase.h"
@@ -38,6 +39,9 @@ private slots:
     void wrongTypesReadAsDefaults();
     void readerReadsLikeFromMap_data();
     void readerReadsLikeFromMap();
+    void longReplyReadInEveryForm();
+    void compactTextKeepsEveryText_data();
+    void compactTextKeepsEveryText();
     void idJoins();
     void singleVideoCopyAndTests();
     void authorAndSoftwareFromJson_data();
@@ -212,6 +216,97 @@ void TestSyncRecords::readerReadsLikeFromMap()
     QVERIFY(read.accepted);
     QCOMPARE(read.courses.size(), 1);
     QCOMPARE(fields(read.courses.first()), fields(expected));
+}
+
+// A reply long enough for the reader to hand pages back while it reads.
+static QByteArray longReply(int stamp, const QString &changedTitle)
+{
+    QByteArray out = "{\"status\": \"OK\", \"success\": \"true\", \"last_update\": " + QByteArray::number(stamp)
+            + ", \"purchases\": [";
+    for (int c = 1; c <= 1200; ++c) {
+        const QByteArray id = QByteArray::number(c);
+        const QByteArray title = c == 600 ? changedTitle.toUtf8() : "Course " + id;
+        out += (c > 1 ? ",{" : "{") + QByteArray("\"id\": ") + id + ", \"title\": \"" + title + "\", \"descr\": \""
+                + QByteArray(16 * 1024, char('a' + c % 26)) + "\", \"files\": [";
+        for (int v = 0; v < 3; ++v) {
+            const QByteArray fileId = QByteArray::number(c * 10 + v);
+            out += (v ? ",{" : "{") + QByteArray("\"fileId\": ") + fileId + ", \"title\": \"Vidéo " + fileId
+                    + "\", \"thumbnail\": \"http://127.0.0.1/é/" + fileId + ".jpg\", \"zel_url\": \"z" + fileId
+                    + "\"}";
+        }
+        out += "]}";
+    }
+    return out + "], \"auteurs\": [], \"softwares\": []}";
+}
+
+static QStringList allFields(const ZMVPurchaseReply &reply)
+{
+    QStringList out{QString::number(reply.accepted), QString::number(reply.lastUpdate)};
+    for (const ZMVPurchase &course : reply.courses)
+        out << fields(course).join(QLatin1Char('\n'));
+    return out;
+}
+
+// However the reply is handed over (kept by the caller, given away, shared
+// with another holder, mapped from a file), the reader reads the same
+// records, and never touches bytes someone else still holds.
+void TestSyncRecords::longReplyReadInEveryForm()
+{
+    const QByteArray first = longReply(1, QStringLiteral("Course 600"));
+    const QByteArray second = longReply(2, QStringLiteral("Course 600, revised"));
+    QVERIFY(first.size() > 16 * 1024 * 1024);
+    const QStringList expectedFirst = allFields(ZMVPurchaseReplyReader::read(first));
+    const QStringList expectedSecond = allFields(ZMVPurchaseReplyReader::read(second));
+    QCOMPARE(expectedFirst.size(), 1202);
+    QVERIFY(expectedFirst != expectedSecond);
+
+    ZMVPurchaseReplyReader given;
+    QByteArray own(first.constData(), first.size());
+    QCOMPARE(allFields(given.readNext(std::move(own))), expectedFirst);
+    QVERIFY(own.isEmpty());
+    QByteArray next(second.constData(), second.size());
+    QCOMPARE(allFields(given.readNext(std::move(next))), expectedSecond);
+
+    ZMVPurchaseReplyReader shared;
+    const QByteArray held(first.constData(), first.size());
+    QByteArray alias = held;
+    QCOMPARE(allFields(shared.readNext(std::move(alias))), expectedFirst);
+    QVERIFY(held == first);
+
+    ZMVPurchaseReplyReader mapped;
+    for (const QByteArray *reply : {&first, &second}) {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(*reply), reply->size());
+        QVERIFY(file.flush());
+        uchar *bytes = file.map(0, file.size());
+        QVERIFY(bytes);
+        QCOMPARE(allFields(mapped.readNextMapped(reinterpret_cast<const char *>(bytes), qsizetype(file.size()))),
+                 reply == &first ? expectedFirst : expectedSecond);
+        // The file is whole after its pages left memory.
+        QVERIFY(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), qsizetype(file.size())) == *reply);
+        file.unmap(bytes);
+    }
+}
+
+void TestSyncRecords::compactTextKeepsEveryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("address") << QStringLiteral("http://127.0.0.1/img/video/100010/l.jpg");
+    QTest::newRow("accents") << QStringLiteral("http://127.0.0.1/é/à.jpg");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("ビデオ \U0001F3AC");
+}
+
+void TestSyncRecords::compactTextKeepsEveryText()
+{
+    QFETCH(QString, text);
+    ZMVVideoFile video;
+    video.thumbnail = text;
+    QCOMPARE(video.thumbnail.toString(), text);
+    QCOMPARE(video.thumbnail.isEmpty(), text.isEmpty());
+    const QString read = video.thumbnail;
+    QCOMPARE(read, text);
 }
 
 void TestSyncRecords::idJoins()
