@@ -1,7 +1,8 @@
 // The synchronisation reply (playerUserPurchases) as the library reads it:
 // the reply reader on its own, then a second reading of the same bytes
 // through a reader that remembers the previous reply (unchanged courses are
-// taken over from it), which must give the same library.
+// taken over from it) and is given its own copy of the bytes, which must
+// give the same library.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     ZMVPurchaseReplyReader reader;
     reader.readNext(bytes);
-    const ZMVPurchaseReply again = reader.readNext(bytes);
+    const ZMVPurchaseReply again = reader.readNext(QByteArray(bytes.constData(), bytes.size()));
     if (!again.accepted || again.courses.keys() != once.courses.keys())
         std::abort();
     return 0;

@@ -33,7 +33,8 @@ protected:
     qint64 readData(char *out, qint64 max) override
     {
         const qint64 n = qMax<qint64>(qMin(max, qint64(data.size()) - m_readAt), 0);
-        memcpy(out, data.constData() + m_readAt, size_t(n));
+        if (n > 0)
+            memcpy(out, data.constData() + m_readAt, size_t(n));
         m_readAt += n;
         return n;
     }
