@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QThread>
 #include <QThreadStorage>
+#include <QUrl>
 #include <QVariant>
 
 #include "ZMVDatabaseMonitor.h"
@@ -166,6 +168,13 @@ namespace {
 
 // Path the last rebuild renamed the damaged file to, until the user was told.
 QString g_setAside;
+// Video folders read from damaged files, by database path and user id
+// (kept for the run: the user may sign in after a change of language).
+QHash<QString, QString> g_salvagedFolders;
+QString salvageKey(const QString &databasePath, const QString &userId)
+{
+    return databasePath + QLatin1Char('\n') + userId;
+}
 
 enum class OpenResult { Opened, Damaged, Failed };
 
@@ -222,7 +231,45 @@ OpenResult openChecked(const QString &path)
     return result;
 }
 
+// What can still be read of a damaged file, read only: the video folder each
+// user had chosen, where it still exists. The folders' tables live near the
+// start of the file, so they often survive damage to the library's tables.
+QHash<QString, QString> readVideoFolders(const QString &path)
+{
+    QHash<QString, QString> folders;
+    const QString connection = QStringLiteral("salvage");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        // Immutable: SQLite neither locks it nor adds journal files beside it.
+        QUrl uri = QUrl::fromLocalFile(path);
+        uri.setQuery(QStringLiteral("immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT u.id_zel_user, c.path_videos FROM `users` u "
+                                          "JOIN `configurations` c ON c.rowid = u.id_configuration"))) {
+                while (query.next()) {
+                    const QString user = query.value(0).toString();
+                    const QString folder = query.value(1).toString();
+                    if (!user.isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir())
+                        folders.insert(user, folder);
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return folders;
+}
+
 } // namespace
+
+QString salvagedVideoFolder(const QString &userId)
+{
+    QMutexLocker locker(&databaseMutex());
+    return g_open ? g_salvagedFolders.value(salvageKey(g_openPath, userId)) : QString();
+}
 
 QString setDatabaseAside(const QString &path)
 {
@@ -302,6 +349,9 @@ bool openDatabase()
         if (aside.isEmpty())
             return false;
         qWarning("Damaged database set aside as %s", qPrintable(aside));
+        const QHash<QString, QString> folders = readVideoFolders(aside);
+        for (auto it = folders.constBegin(); it != folders.constEnd(); ++it)
+            g_salvagedFolders.insert(salvageKey(path, it.key()), it.value());
         result = openChecked(path);
         if (result == OpenResult::Opened)
             g_setAside = aside;

@@ -15,6 +15,9 @@ bool openDatabase();
 // The path the damaged database was renamed to by the last openDatabase()
 // that rebuilt it; empty afterwards (the user is told once).
 QString takeSetAsideDatabase();
+// The video folder the user had chosen, as still read from the last damaged
+// database that was set aside (an existing folder only); empty when none.
+QString salvagedVideoFolder(const QString &userId);
 // Renames a damaged database file (and its journal files) beside itself;
 // returns the new path, empty when the file could not be moved.
 QString setDatabaseAside(const QString &path);

@@ -163,11 +163,16 @@ void ZMVSignInService::recordUser(const QString &userId, const QString &pseudo, 
         return;
     }
 
-    // The pseudo comes from the web service: it names a folder only once the
-    // file system accepts it as one plain name.
-    const QString folder = QDir::toNativeSeparators(defaultVideoFolder() + QLatin1Char('/')
-                                                    + sanitizeFileName(pseudo.toLower()));
-    QDir().mkpath(folder);
+    // A user whose database was rebuilt keeps the video folder they had
+    // chosen, so that the files there are found again. Otherwise the pseudo,
+    // which comes from the web service, names a folder only once the file
+    // system accepts it as one plain name.
+    QString folder = salvagedVideoFolder(userId);
+    if (folder.isEmpty()) {
+        folder = QDir::toNativeSeparators(defaultVideoFolder() + QLatin1Char('/')
+                                          + sanitizeFileName(pseudo.toLower()));
+        QDir().mkpath(folder);
+    }
 
     ZMVScopedTransaction transaction(threadDatabase(), "adding the signed-in user");
     const QVariant configuration = ZMVUserConfiguration::createRow(m_form.proxy, folder);

@@ -42,6 +42,7 @@ private slots:
     void cleanup();
     void rebuiltLibraryComesBack_data();
     void rebuiltLibraryComesBack();
+    void chosenVideoFolderOutlivesTheDamage();
     void damageWhileRunningIsShownOnce();
 
 private:
@@ -202,6 +203,48 @@ void TestDamagedLibrary::rebuiltLibraryComesBack()
 
     // A library already in the database is not searched again.
     QVERIFY(!ZMVCourseFileRecovery::recoverAtFirstSync(manager));
+}
+
+// Damage that spares the start of the file leaves the user's settings
+// readable: the video folder they had chosen is used again, and the files
+// there count as downloaded.
+void TestDamagedLibrary::chosenVideoFolderOutlivesTheDamage()
+{
+    ZMVAuthentificationDialog *first = signIn();
+    first->findChild<QPushButton *>("buttonAuthenticate")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(first->isAuthenticated(), 10000);
+    synchronise();
+    const QString chosen = QDir::toNativeSeparators(videosRootFolder() + QStringLiteral("/Mes cours"));
+    setVideoFolder(chosen);
+    QCOMPARE(videoFolder(), chosen);
+    const ZMVPurchase course = ZMVPurchaseVideoManager::instance()->purchases().first();
+    const ZMVVideoFile video = course.files.first();
+    const QString path = coursePath(course, video);
+    QVERIFY(path.startsWith(chosen));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1024, 'v'));
+    file.close();
+    // Rows enough that the damaged end of the file holds none of the settings.
+    DamagedDatabase::fillWithRows(4000);
+    DamagedDatabase::settleInFile();
+
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    closeDatabase();
+    QVERIFY(!DamagedDatabase::damageFile(databasePath(), "tail").isEmpty());
+
+    ZMVAuthentificationDialog *dialog = signIn();
+    QCOMPARE(dialog->errorKind(), 7);
+    dialog->findChild<QPushButton *>("buttonAuthenticate")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isAuthenticated(), 10000);
+    QCOMPARE(videoFolder(), chosen);
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    QVERIFY(ZMVCourseFileRecovery::recoverAtFirstSync(manager));
+    synchronise();
+    QCOMPARE(manager->purchases().value(qint32(course.id)).files.value(qint32(video.fileId)).ZMVPath, path);
+    QCOMPARE(storedPath(video.fileId), path);
 }
 
 void TestDamagedLibrary::damageWhileRunningIsShownOnce()

@@ -47,6 +47,11 @@ QByteArray damageFile(const QString &path, const QString &damage)
             c = char(random.bounded(256));
     } else if (damage == QLatin1String("truncated")) {
         content.truncate(content.size() / 2);
+    } else if (damage == QLatin1String("tail")) {
+        const qsizetype pages = content.size() / pageSize;
+        for (qsizetype i = (pages - pages / 4) * pageSize; i < content.size(); ++i)
+            content[i] = char(random.bounded(256));
+        content[27] = char(content[27] + 1);
     } else if (damage == QLatin1String("overwritten")) {
         // The header page as it was (with the change counter moved on), every
         // other page garbage.

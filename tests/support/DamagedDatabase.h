@@ -11,8 +11,9 @@ void fillWithRows(int count);
 // cache, so that the next statements read the file itself.
 void settleInFile();
 // Damages the file at path: "random" (every byte), "truncated" (its second
-// half gone), "scrambled" (its pages after the first in another order) or
-// "overwritten" (its pages after the first replaced by garbage).
+// half gone), "scrambled" (its pages after the first in another order),
+// "overwritten" (its pages after the first replaced by garbage) or "tail"
+// (its last quarter of pages replaced by garbage, the rest readable).
 // Returns the new content, empty when the file could not be opened.
 QByteArray damageFile(const QString &path, const QString &damage);
 
