@@ -108,11 +108,17 @@ class Program:
         # The service offers no newer version: no update popup over the cases.
         self.store.control("version", num=0)
         self.socket_path = os.path.join(TMP, "inspect.sock")
-        environment = dict(os.environ, PLAYERMIVO_INSPECT_SOCKET=self.socket_path)
         self.log_path = os.path.join(TMP, "playermivo.log")
-        self.process = subprocess.Popen([os.path.join(BIN, "PlayerMivo")], env=environment,
-                                        stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT)
         self.x = xdisplay.Display()
+        self.start()
+
+    def start(self):
+        """Starts the program (again, once the previous run has ended)."""
+        if os.path.exists(self.socket_path):
+            os.remove(self.socket_path)
+        environment = dict(os.environ, PLAYERMIVO_INSPECT_SOCKET=self.socket_path)
+        self.process = subprocess.Popen([os.path.join(BIN, "PlayerMivo")], env=environment,
+                                        stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         wait_for("the program's inspector", lambda: self.snapshot() is not None, timeout=30)
 
     # -- inspection
@@ -548,6 +554,56 @@ def case_close(program):
     check(status == 0, "exit status %s after a window-system close" % status)
     saved = sqlite3.connect(program.database).execute("SELECT volume FROM configurations").fetchall()
     check([row[0] for row in saved] == [volume], "saved volume %s, expected %s" % (saved, volume))
+
+
+def case_damaged(program):
+    """A database found damaged at start: the user is told, signs in again, and
+    the videos already in the folder they had chosen count as downloaded:
+    nothing is fetched again."""
+    signed_in(program)
+    expected = download_all(program)
+    program.close_through_window_system("ZMVMainWindow")
+    check(program.process.wait(20) == 0, "the program did not end cleanly")
+
+    # The user had chosen a folder of their own, where the videos are.
+    database = sqlite3.connect(program.database)
+    (default,) = database.execute("SELECT path_videos FROM configurations").fetchone()
+    chosen = os.path.join(program.documents, "Mes cours")
+    os.rename(default, chosen)
+    database.execute("UPDATE configurations SET path_videos = ?", (chosen,))
+    database.execute("UPDATE videos SET ZMVPath = replace(ZMVPath, ?, ?)", (default, chosen))
+    # Rows enough that the end of the file holds none of the settings; then
+    # that end is overwritten, as a failing disk leaves it.
+    database.executemany("INSERT INTO tops (name, json) VALUES (?, ?)",
+                         [("top %d" % i, "x" * 300) for i in range(4000)])
+    database.commit()
+    database.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    database.close()
+    with open(program.database, "r+b") as damaged:
+        content = bytearray(damaged.read())
+        pages = len(content) // 4096
+        start = (pages - pages // 4) * 4096
+        content[start:] = os.urandom(len(content) - start)
+        content[27] = (content[27] + 1) % 256
+        damaged.seek(0)
+        damaged.write(content)
+    fetched = len(program.store.requests("playerFileUrl"))
+
+    program.start()
+    wait_for("the notice of the set-aside file",
+             lambda: "damaged-" in (program.widget("labelDesc", window="ZMVAuthentificationDialog") or {}).get("text", ""))
+    signed_in(program)
+    open_page(program, "buttonTelecharger", "ZMVPageDownloads")
+
+    def recorded():
+        rows = sqlite3.connect(program.database).execute("SELECT ZMVPath FROM videos").fetchall()
+        paths = [row[0] for row in rows if row[0]]
+        return len(paths) == len(expected) and all(path.startswith(chosen + os.sep) for path in paths)
+
+    wait_for("the videos recorded where they are", recorded, timeout=30)
+    time.sleep(2)
+    check(len(program.store.requests("playerFileUrl")) == fetched, "videos were fetched again")
+    check(sorted(os.path.getsize(f) for f in downloaded_files(program)) == expected, "the files changed")
 
 
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
