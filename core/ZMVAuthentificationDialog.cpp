@@ -1,8 +1,8 @@
 #include "ZMVAuthentificationDialog.h"
 #include "ui_ZMVAuthentificationDialog.h"
+#include "ZMVWebLink.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -158,11 +158,7 @@ bool ZMVAuthentificationDialog::isCapsLockOn()
 
 bool ZMVAuthentificationDialog::openInBrowser(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(url);
+    return ZMVWebLink::open(address);
 }
 
 // ---------------------------------------------------------------- sign-in and account creation

@@ -1,5 +1,5 @@
 #include "ZMVDetailSoftwareItem.h"
-#include <QDesktopServices>
+#include "ZMVWebLink.h"
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -54,13 +54,6 @@ QString courseBarStyle(const char *colour)
                           "QProgressBar:chunk\n{\n\tbackground-color: %1;\n}").arg(QLatin1String(colour));
 }
 
-// Only web links are handed to the browser.
-bool isWebLink(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            && !url.host().isEmpty();
-}
 
 } // namespace
 
@@ -310,8 +303,7 @@ void ZMVDetailSoftwareItem::onClickSupportFiles()
     if (m_kind != Course)
         return;
     const QUrl url(m_supportUrl);
-    if (isWebLink(url))
-        QDesktopServices::openUrl(url);
+    ZMVWebLink::open(url);
 }
 
 bool ZMVDetailSoftwareItem::eventFilter(QObject *watched, QEvent *event)

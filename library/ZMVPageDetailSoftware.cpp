@@ -2,7 +2,6 @@
 #include "ui_ZMVPageDetailSoftware.h"
 #include "ui_UIDeleteVideoDialog.h"
 #include "ui_UIErrorParcourirVideoDialog.h"
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 #include "ZMVPaginationWidget.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
+#include "ZMVWebLink.h"
 
 namespace {
 
@@ -30,12 +30,6 @@ const char *const kSortSelected =
     "QPushButton\n{\n\tcolor:#b5b7c0;\n\tbackground-color:#22242e;\n\tborder-radius:7px;\t\n   text-align:center;\n}\n\n"
     "QPushButton:hover\n{\n\tcolor:#868688;\n}\n\nQPushButton:!enabled\n{\n\tcolor:#32333a;\n}";
 
-bool isWebLink(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            && !url.host().isEmpty();
-}
 
 } // namespace
 
@@ -370,8 +364,7 @@ void ZMVPageDetailSoftware::updateAbo()
 void ZMVPageDetailSoftware::onClickVisiter()
 {
     const QUrl url(m_softwareUrl);
-    if (isWebLink(url))
-        QDesktopServices::openUrl(url);
+    ZMVWebLink::open(url);
 }
 
 void ZMVPageDetailSoftware::onClickSupport()

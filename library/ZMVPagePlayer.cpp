@@ -1,6 +1,7 @@
 #include "ZMVPagePlayer.h"
 #include "ui_ZMVPagePlayer.h"
 #include "ui_UIErrorPlayVideoDialog.h"
+#include "ZMVWebLink.h"
 
 #include "ZMVAddCommentWidget.h"
 #include "ZMVAddSignetWidget.h"
@@ -19,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -600,13 +600,7 @@ void ZMVPagePlayer::saveVolume()
 
 void ZMVPagePlayer::openWebAddress(const QString &address)
 {
-    // Only web addresses go to the browser.
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return;
-    QDesktopServices::openUrl(url);
+    ZMVWebLink::open(address);
 }
 
 void ZMVPagePlayer::onZelUrlClicked()

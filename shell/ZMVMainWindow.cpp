@@ -2,6 +2,7 @@
 #include "ZMVExternalRequests.h"
 #include "ui_ZMVMainWindow.h"
 #include "ui_UISessionDialog.h"
+#include "ZMVWebLink.h"
 
 #include "IZMVPage.h"
 #include "ZMVAsynchronousSender.h"
@@ -36,7 +37,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -506,13 +506,7 @@ void ZMVMainWindow::updateMenu(QString key)
 
 void ZMVMainWindow::openLink(const QString &address)
 {
-    // Only web addresses go to the browser.
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return;
-    QDesktopServices::openUrl(url);
+    ZMVWebLink::open(address);
 }
 
 void ZMVMainWindow::onClickItemMenu()

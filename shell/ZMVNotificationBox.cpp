@@ -1,7 +1,6 @@
 #include "ZMVNotificationBox.h"
 #include "ui_ZMVNotificationBox.h"
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -11,6 +10,7 @@
 #include <QUrl>
 #include "ZMVCompositor.h"
 #include "ZMVMainWindow.h"
+#include "ZMVWebLink.h"
 
 QList<ZMVNotificationBox *> ZMVNotificationBox::s_boxes;
 int ZMVNotificationBox::s_defaultPosition = ZMVNotificationBox::TopRight;
@@ -112,10 +112,7 @@ void ZMVNotificationBox::openData(const QByteArray &data)
         QString address = object.value(QStringLiteral("addr")).toString().trimmed();
         if (!address.contains(QLatin1String("://")))
             address.prepend(QStringLiteral("http://"));
-        const QUrl url(address, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-            QDesktopServices::openUrl(url);
+        ZMVWebLink::open(address);
         return;
     }
 

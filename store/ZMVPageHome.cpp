@@ -1,10 +1,10 @@
 #include "ZMVPageHome.h"
 #include "ui_UIConnection.h"
 #include "ui_ZMVPageHome.h"
+#include "ZMVWebLink.h"
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QWebEngineScript>
@@ -251,9 +251,5 @@ void ZMVPageHome::onLinkClicked(const QUrl &url)
         emit onChangePage(QStringLiteral("news"), true);
         return;
     }
-    // Only web addresses go to the browser.
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(url);
+    ZMVWebLink::open(url);
 }

@@ -1,6 +1,6 @@
 #include "ZMVPageTops.h"
+#include "ZMVWebLink.h"
 
-#include <QDesktopServices>
 #include <QLayout>
 #include <QUrl>
 #include <utility>
@@ -92,11 +92,7 @@ QWidget *ZMVPageTops::mainWindow(QWidget *fallback)
 
 bool ZMVPageTops::openWebLink(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(url);
+    return ZMVWebLink::open(address);
 }
 
 bool ZMVPageTops::isOnline()
