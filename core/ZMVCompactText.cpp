@@ -18,12 +18,6 @@ QByteArray compact(const QString &text)
 
 ZMVCompactText::ZMVCompactText(const QString &text) : m_utf8(compact(text)) {}
 
-ZMVCompactText &ZMVCompactText::operator=(const QString &text)
-{
-    m_utf8 = compact(text);
-    return *this;
-}
-
 QString ZMVCompactText::toString() const
 {
     return QString::fromUtf8(m_utf8);

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QMetaType>
 #include <QString>
 
 // A text kept as UTF-8. The image and file addresses of a library's videos
@@ -11,19 +10,12 @@ class ZMVCompactText
 public:
     ZMVCompactText() = default;
     ZMVCompactText(const QString &text);
-    ZMVCompactText &operator=(const QString &text);
 
     QString toString() const;
     operator QString() const { return toString(); }
 
     bool isEmpty() const { return m_utf8.isEmpty(); }
-    void clear() { m_utf8.clear(); }
-
-    friend bool operator==(const ZMVCompactText &a, const ZMVCompactText &b) { return a.m_utf8 == b.m_utf8; }
-    friend bool operator!=(const ZMVCompactText &a, const ZMVCompactText &b) { return a.m_utf8 != b.m_utf8; }
 
 private:
     QByteArray m_utf8;
 };
-
-Q_DECLARE_METATYPE(ZMVCompactText)

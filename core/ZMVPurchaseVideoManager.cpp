@@ -459,13 +459,12 @@ void ZMVPurchaseVideoManager::onUpdateBody(QByteArray response)
     releaseRequest();
 
     if (file) {
-        // Spooled, unless the file refused bytes (the body is then in memory).
+        // Spooled, unless the file refused bytes (the body is then in memory);
+        // a short reply is read back and handled in memory.
         file->flush();
-        if (!response.isEmpty() || file->size() == 0)
-            file.reset();
-        else if (file->size() < kLongReplyLength && file->seek(0))
+        if (response.isEmpty() && file->size() < kLongReplyLength && file->seek(0))
             response = file->readAll();
-        if (!response.isEmpty())
+        if (!response.isEmpty() || file->size() == 0)
             file.reset();
     }
 
