@@ -14,6 +14,8 @@
 namespace {
 
 const int kWaitMs = 1000;
+// Segments of dead instances cleared at most at start.
+const int kAttachRounds = 3;
 // A forwarded text is a path or a link: anything longer is not one of ours.
 const qsizetype kMaximumMessageBytes = 64 * 1024;
 
@@ -26,6 +28,14 @@ QString runtimeFolder()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return folder;
+}
+
+void makeLockFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 
 // Only the user's own processes may talk to the instance.
@@ -46,13 +56,20 @@ ZMVSingleApplication::ZMVSingleApplication(int &argc, char **argv, const QString
 {
     m_memory.setNativeKey(runtimeFolder() + QLatin1Char('/') + m_key + QStringLiteral(".lock"));
 
-    if (m_memory.attach(QSharedMemory::ReadWrite)) {
+    for (int round = 0; round < kAttachRounds; ++round) {
+        // The segment's key comes from the lock file: with the file made first,
+        // the key it gets is the one looked at. A killed instance's segment can
+        // hold that key even when its own lock file was removed since.
+        makeLockFile(m_memory.nativeKey());
+        if (!m_memory.attach(QSharedMemory::ReadWrite))
+            break;
         if (liveInstanceAnswers()) {
             m_running = true;
             return;
         }
         // The owner died without releasing the segment (a crash or a kill):
-        // leaving it makes the kernel drop it, and we take the key over.
+        // leaving it makes the kernel drop it, the lock file going with it,
+        // and the key of a new lock file is looked at again.
         m_memory.detach();
     }
 

@@ -68,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString fileName = entryName(parts.value(2));
     if (folderName.isEmpty() || fileName.isEmpty())
         return 0;
-    QDir root(videos);
-    if (!root.mkpath(folderName))
+    // Joined as text: a name starting with ':' would be a resource path to QDir.
+    const QString folder = videos + QLatin1Char('/') + folderName;
+    if (!QDir().mkpath(folder))
         return 0;
-    const QString path = videos + QLatin1Char('/') + folderName + QLatin1Char('/') + fileName;
+    const QString path = folder + QLatin1Char('/') + fileName;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.close();

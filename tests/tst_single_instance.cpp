@@ -10,7 +10,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include "TestEnvironment.h"
 #include "ZMVSingleApplication.h"
@@ -274,6 +279,47 @@ private slots:
         QCOMPARE(later.exitCode, 0);
         QCOMPARE(nextLine(next.process), QStringLiteral("message:/after-crash.zel"));
         QVERIFY(next.stopHolding());
+    }
+
+    void segmentUnderTheNewLockFilesKey()
+    {
+        // A killed instance's segment stays; its lock file may not (a cleaned
+        // runtime folder), and the next lock file can get the same key. The
+        // preload gives every lock file one key, under which a segment is left
+        // as a killed instance leaves it: attached by nobody.
+        const QString preload = TestEnvironment::buildDir() + "/tests/ipc_key_preload.so";
+        QVERIFY(QFileInfo::exists(preload));
+        key_t key = -1;
+        int id = -1;
+        for (quint32 salt = QRandomGenerator::global()->generate(); id < 0 && salt != 0; salt >>= 1) {
+            key = key_t(0x5a000000u | (salt & 0xffffffu));
+            id = ::shmget(key, 1, IPC_CREAT | IPC_EXCL | 0600);
+        }
+        QVERIFY(id >= 0);
+        const auto removeSegment = qScopeGuard([key] {
+            const int left = ::shmget(key, 0, 0);
+            if (left >= 0)
+                ::shmctl(left, IPC_RMID, nullptr);
+        });
+
+        QProcessEnvironment env = homeFor("orphan");
+        env.insert("LD_PRELOAD", preload);
+        env.insert("PLAYERMIVO_TEST_IPC_KEY", QString::number(key));
+        // The sanitizer runtime would refuse to come after a preload.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        const QString run = TestEnvironment::tmpDir() + "/orphan/run";
+        QVERIFY(QDir(run).isEmpty());
+
+        // The first start takes the key over and receives what later starts send.
+        HoldingInstance first;
+        QVERIFY(first.start(env));
+        const LaterStart later = runLater(env, { "/after-orphan.zel" });
+        QVERIFY(later.finished);
+        QCOMPARE(later.exitCode, 0);
+        QCOMPARE(nextLine(first.process), QStringLiteral("message:/after-orphan.zel"));
+        QVERIFY(first.stopHolding());
+        // Nothing is left under the key once the instance closed.
+        QCOMPARE(::shmget(key, 0, 0), -1);
     }
 
     // The receiving side, in this process: exact bytes on the channel.
