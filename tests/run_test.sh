@@ -42,8 +42,10 @@ if [ "$mode" = "xvfb" ]; then
 else
   export QT_QPA_PLATFORM=offscreen
 fi
-"$@"
-rc=$?
+# The offscreen platform warns at every window it shows or fades: those lines
+# would bury a failure in the log, so they are left out of it.
+"$@" 2>&1 | grep -v -E '^QWARN  : .*This plugin does not support (setting window opacity|raise\(\)|propagateSizeHints\(\))$'
+rc=${PIPESTATUS[0]}
 [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
 rm -rf "$tmp"
 exit $rc

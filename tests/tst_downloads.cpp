@@ -615,18 +615,23 @@ void TestDownloads::partialFilesRemovedAtStart()
 
 void TestDownloads::ageLabelDuringSynchronisation()
 {
+    auto age = [this] { return ZMVPageDownloads::ageText(manager()->lastSyncTime(), QDateTime::currentSecsSinceEpoch()); };
+    // The label reads the age of its moment: the one before it was set, or a
+    // second later.
+    QString earlier = age();
     ZMVPageDownloads *page = makePage();
     QLabel *label = page->findChild<QLabel *>("refreshLabel");
-    auto age = [this] { return ZMVPageDownloads::ageText(manager()->lastSyncTime(), QDateTime::currentSecsSinceEpoch()); };
+    auto showsAge = [&] { return label->text() == earlier || label->text() == age(); };
     // The age from the start, not a loading text.
-    QCOMPARE(label->text(), age());
+    QVERIFY2(showsAge(), qPrintable(label->text()));
     QMetaObject::invokeMethod(manager(), "updateStarted");
     QCOMPARE(label->text(), QStringLiteral("en cours"));
     QMetaObject::invokeMethod(page, "refreshLastUpdate");
     QCOMPARE(label->text(), QStringLiteral("en cours"));
     // As soon as the synchronisation ends, the age again.
+    earlier = age();
     QMetaObject::invokeMethod(manager(), "updateEnded");
-    QCOMPARE(label->text(), age());
+    QVERIFY2(showsAge(), qPrintable(label->text()));
     QVERIFY(!label->text().contains(QLatin1String("en cours")));
 }
 
