@@ -2,9 +2,15 @@
 // picks the reader (search results, a course list, the FAQ, the purchase
 // popup's balance and purchase answers), the rest is the reply body.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include "FuzzEnvironment.h"
 #include "ZMVAsynchronousSender.h"
@@ -39,6 +45,21 @@ void deliver(QObject *target, const char *slot, const QString &text)
         std::abort(); // the reader was renamed: the target must follow
 }
 
+// Runs the event loop until no request of the program is under way, so that
+// none is left to the network thread when the run ends with exit().
+void settleRequests()
+{
+    QNetworkAccessManager *network = ZMVHTTPRequest::networkManager();
+    const QDeadlineTimer deadline(5000);
+    for (;;) {
+        const QList<QNetworkReply *> replies = network->findChildren<QNetworkReply *>();
+        const bool busy = std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isRunning(); });
+        if (!busy || deadline.hasExpired())
+            return;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -46,6 +67,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     fuzzenv::privateHome();
     // Never destroyed: the run ends with exit(), after the database's own statics are gone.
     new QApplication(*argc, *argv);
+    // Every request goes to a proxy on a closed port of loopback: the image
+    // addresses a fuzzed reply names are never looked up nor reached.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
     initFoldersAndSettings();
     reloadLanguageTable();
     setSelectedLanguage(0);
@@ -98,5 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Deferred deletions and queued repaints of what the reply built.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    settleRequests();
     return 0;
 }
