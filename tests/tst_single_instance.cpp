@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QSettings>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <sys/ipc.h>
