@@ -483,8 +483,8 @@ void ZMVMainWindow::updateMenu(QString key)
     if (key == QLatin1String("softwares") || key.contains(QLatin1String(kDetailPrefix))
         || key == QLatin1String("player"))
         button = ui->buttonVideos;
-    // The search page has no entry of its own: nothing is highlighted then.
-    else if (key == QLatin1String("accueil"))
+    // The search page has no entry of its own: it counts as the home page's.
+    else if (key == QLatin1String("accueil") || key == QLatin1String("search"))
         button = ui->buttonAccueil;
     else if (key == QLatin1String("downloads"))
         button = ui->buttonTelecharger;

@@ -293,7 +293,7 @@ private slots:
         QTest::newRow("detail") << "detail_software_12" << "buttonVideos";
         QTest::newRow("player") << "player" << "buttonVideos";
         QTest::newRow("accueil") << "accueil" << "buttonAccueil";
-        QTest::newRow("search") << "search" << "";
+        QTest::newRow("search") << "search" << "buttonAccueil";
         QTest::newRow("downloads") << "downloads" << "buttonTelecharger";
         QTest::newRow("help") << "help" << "buttonAide";
         QTest::newRow("support") << "support" << "buttonAide";
@@ -591,14 +591,15 @@ private slots:
         QCOMPARE(w->currentKey(), QString("search"));
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(w->history().last(), QString("search"));
-        // The menu shows the page that is shown: the search has no entry,
-        // and the home page's entry comes back with the home page.
-        QCOMPARE(highlightedMenuButtons(), QStringList());
+        // The search has no menu entry of its own: it keeps the home page's,
+        // going back and forth through the history.
+        QCOMPARE(highlightedMenuButtons(), QStringList{"buttonAccueil"});
         button("buttonLeft")->click();
         QCOMPARE(w->currentKey(), QString("accueil"));
         QCOMPARE(highlightedMenuButtons(), QStringList{"buttonAccueil"});
         button("buttonRight")->click();
-        QCOMPARE(highlightedMenuButtons(), QStringList());
+        QCOMPARE(w->currentKey(), QString("search"));
+        QCOMPARE(highlightedMenuButtons(), QStringList{"buttonAccueil"});
     }
 
     void tooltipBubble_data()
