@@ -708,8 +708,10 @@ void ZMVPurchaseVideoManager::mergePurchases()
                 video->alreadySeen = knownVideo->alreadySeen;
                 video->ZMVPath = knownVideo->ZMVPath;
                 video->hidden = knownVideo->hidden;
-                // A video whose expiry was withdrawn loses its download.
-                if (video->hasNoExpiry() && !knownVideo->hasNoExpiry()) {
+                // A video whose known expiry was withdrawn loses its
+                // download; an expiry never stored (an imported video) was
+                // not withdrawn.
+                if (video->hasNoExpiry() && knownVideo->hasKnownExpiry()) {
                     video->ZMVPath.clear();
                     video->hidden = false;
                     lostDownloads.append(video->fileId);

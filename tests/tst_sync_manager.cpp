@@ -151,6 +151,8 @@ private slots:
     void shortReplyBoundary();
     void vanishedCourse();
     void expiryWithdrawn();
+    void storedExpiryMeetsNoExpiry_data();
+    void storedExpiryMeetsNoExpiry();
     void pricesOfFirstInsertion();
     void fewChangesInALargerLibrary();
     void localStateSurvives();
@@ -469,6 +471,34 @@ void TestSyncManager::expiryWithdrawn()
     QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 11").toString(), QString());
     QCOMPARE(scalar("SELECT hidden FROM videos WHERE fileId = 11").toInt(), 0);
     QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 12").toString(), QStringLiteral("/videos/12.zel"));
+    QCOMPARE(scalar("SELECT expiryDate FROM videos WHERE fileId = 11").toLongLong(), 0);
+}
+
+// The store now sends a downloaded video without an expiry: the download
+// goes only when an expiry had been stored for it.
+void TestSyncManager::storedExpiryMeetsNoExpiry_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("keepsPath");
+    QTest::newRow("never stored (first-run import)") << QVariant() << true;
+    QTest::newRow("no expiry") << QVariant(0) << true;
+    QTest::newRow("a date") << QVariant(1900000000) << false;
+    QTest::newRow("null date sent by the store") << QVariant(qlonglong(4294967295LL)) << false;
+}
+
+void TestSyncManager::storedExpiryMeetsNoExpiry()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, keepsPath);
+    storeCourse(1, { 11 });
+    exec(QStringLiteral("UPDATE videos SET expiryDate = ?, hidden = 1 WHERE fileId = 11"), { stored });
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, { course(1, "One", { video(11, "a", QString()) }) }));
+
+    const QString path = keepsPath ? QStringLiteral("/videos/11.zel") : QString();
+    QCOMPARE(manager()->purchases().value(1).files.value(11).ZMVPath, path);
+    QCOMPARE(manager()->purchases().value(1).files.value(11).hidden, keepsPath);
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 11").toString(), path);
     QCOMPARE(scalar("SELECT expiryDate FROM videos WHERE fileId = 11").toLongLong(), 0);
 }
 
