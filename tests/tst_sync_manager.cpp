@@ -776,6 +776,31 @@ void TestSyncManager::malformedCourses_data()
             << with("files", QJsonArray{video(21, "a", "2030-02-31 00:00:00")}) << both << QList<qint32>{21};
     // The same file in a pack and in a single course.
     QTest::newRow("file shared with course 1") << with("files", QJsonArray{video(11, "a")}) << both << QList<qint32>{11};
+
+    // A video between two others, with its file id in one form or another:
+    // usable ids follow the rule of course ids, anything else leaves only
+    // that video out.
+    auto withFileId = [&with](const QJsonValue &fileId) {
+        QJsonObject odd = video(99, "odd");
+        if (fileId.isUndefined())
+            odd.remove(QLatin1String("fileId"));
+        else
+            odd.insert(QLatin1String("fileId"), fileId);
+        return with("files", QJsonArray { video(21, "a"), odd, video(22, "b") });
+    };
+    const QList<qint32> around { 21, 22 };
+    QTest::newRow("file id 1.5") << withFileId(1.5) << both << around;
+    QTest::newRow("file id true") << withFileId(true) << both << around;
+    QTest::newRow("file id 0") << withFileId(0) << both << around;
+    QTest::newRow("file id -3") << withFileId(-3) << both << around;
+    QTest::newRow("file id 2^31") << withFileId(2147483648.0) << both << around;
+    QTest::newRow("file id 2^32 + 1") << withFileId(4294967297.0) << both << around;
+    QTest::newRow("file id null") << withFileId(QJsonValue::Null) << both << around;
+    QTest::newRow("file id missing") << withFileId(QJsonValue::Undefined) << both << around;
+    QTest::newRow("file id a list") << withFileId(QJsonArray { 23 }) << both << around;
+    QTest::newRow("file id as text") << withFileId("23") << both << QList<qint32> { 21, 22, 23 };
+    QTest::newRow("file id not a number") << withFileId("23a") << both << around;
+    QTest::newRow("file id 23") << withFileId(23) << both << QList<qint32> { 21, 22, 23 };
 }
 
 void TestSyncManager::malformedCourses()
@@ -790,6 +815,13 @@ void TestSyncManager::malformedCourses()
     QCOMPARE(manager()->purchases().value(2).files.keys(), filesOfTwo);
     QCOMPARE(count("purchases"), courses.size());
     QCOMPARE(manager()->credits(), QStringLiteral("25"));
+    // A video left out gets no row, and the others keep their place.
+    QSet<qint32> stored(filesOfTwo.cbegin(), filesOfTwo.cend());
+    stored.insert(11);
+    QCOMPARE(count("videos"), stored.size());
+    const QJsonArray sent = element.toObject().value(QLatin1String("files")).toArray();
+    for (const ZMVVideoFile &file : manager()->purchases().value(2).files)
+        QCOMPARE(sent.at(file.order).toObject().value(QLatin1String("fileId")).toVariant().toUInt(), file.fileId);
 
     // A later element with the same id replaces the earlier one.
     QJsonObject again = course(1, "One again", {video(11, "a")});
