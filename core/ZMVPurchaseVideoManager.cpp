@@ -251,7 +251,11 @@ void ZMVPurchaseVideoManager::onUpdateTimeout()
         current = s_instance == this;
     }
     if (current) {
-        startUpdate();
+        // A request still waiting for its answer is left to its own time
+        // limit, which ends it as a network error: replaced at every tick,
+        // a service that never answers would never count as offline.
+        if (!m_request)
+            startUpdate();
         return;
     }
     if (m_destroyerDone.load()) {
