@@ -1065,6 +1065,10 @@ void TestSyncManager::stopWhenWriteBegins()
     }
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(!stopped->isRunning());
+    // Stopped for good: a synchronisation asked of it ends at once, unsent.
+    QSignalSpy stoppedEnded(stopped.data(), &ZMVPurchaseVideoManager::updateEnded);
+    stopped->startUpdate();
+    QCOMPARE(stoppedEnded.size(), 1);
 
     // The tables are as they were.
     QCOMPARE(count("purchases", "title = 'Stored'"), 3);
