@@ -264,9 +264,9 @@ QList<quint32> idsAt(const QJsonObject &object, QLatin1String key)
     return ids;
 }
 
-void fillVideo(const QJsonObject &object, ZMVVideoFile &video)
+void fillVideo(const QJsonObject &object, qint32 fileId, ZMVVideoFile &video)
 {
-    video.fileId = unsignedAt(object, QLatin1String("fileId"));
+    video.fileId = quint32(fileId);
     video.zel = unsignedAt(object, QLatin1String("zel"));
     video.id = unsignedAt(object, QLatin1String("id"));
     video.duration = unsignedAt(object, QLatin1String("duration"));
@@ -274,6 +274,7 @@ void fillVideo(const QJsonObject &object, ZMVVideoFile &video)
         video.expiryDate = parseDateTime(textAt(object, QLatin1String("expiryDate")));
     else
         video.expiryDate = QDateTime::fromSecsSinceEpoch(0);
+    video.expiryUnknown = false;
     video.title = textAt(object, QLatin1String("title"));
     video.largeThumbnail = textAt(object, QLatin1String("largeThumbnail"));
     video.smallThumbnail = textAt(object, QLatin1String("smallThumbnail"));
@@ -288,9 +289,11 @@ void fillVideo(const QJsonObject &object, ZMVVideoFile &video)
     video.last_update = unsignedAt(object, QLatin1String("last_update"));
 }
 
-void fillCourse(const QJsonObject &object, ZMVPurchase &course)
+// A video without a usable file id is left out (and noted in `skipped`); the
+// others keep their place in the list as their order.
+void fillCourse(const QJsonObject &object, qint32 id, ZMVPurchase &course, QStringList &skipped)
 {
-    course.id = unsignedAt(object, QLatin1String("id"));
+    course.id = quint32(id);
     course.pack = unsignedAt(object, QLatin1String("pack"));
     course.title = textAt(object, QLatin1String("title"));
     course.courseTitle = course.title;
@@ -330,9 +333,16 @@ void fillCourse(const QJsonObject &object, ZMVPurchase &course)
         const QJsonArray list = files.toArray();
         QString chapter;
         for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonValue element = list.at(i);
+            const QJsonObject file = element.toObject();
+            const qint32 fileId = element.isObject() ? usableId(file.value(QLatin1String("fileId"))) : 0;
+            if (fileId == 0) {
+                skipped << QStringLiteral("course %1: video without a usable file id").arg(id);
+                continue;
+            }
             ZMVVideoFile video;
             video.order = int(i);
-            fillVideo(list.at(i).toObject(), video);
+            fillVideo(file, fileId, video);
             // The videos of one chapter share its title's text.
             if (video.t_chapter == chapter)
                 video.t_chapter = chapter;
@@ -353,22 +363,7 @@ bool readCourse(const QJsonObject &object, ZMVPurchase &course, qint32 &id, QStr
         skipped << QStringLiteral("course without a usable id (%1)").arg(valueText(object.value(QLatin1String("id"))));
         return false;
     }
-    fillCourse(object, course);
-    course.id = quint32(id);
-    const QJsonArray files = object.value(QLatin1String("files")).toArray();
-    for (const QJsonValue &file : files) {
-        if (!file.isObject() || usableId(file.toObject().value(QLatin1String("fileId"))) == 0) {
-            skipped << QStringLiteral("course %1: video without a usable file id").arg(id);
-            continue;
-        }
-    }
-    // fromMap keys the videos on the unsigned file id: drop what is no id.
-    for (auto it = course.files.begin(); it != course.files.end();) {
-        if (it.key() <= 0)
-            it = course.files.erase(it);
-        else
-            ++it;
-    }
+    fillCourse(object, id, course, skipped);
     return true;
 }
 

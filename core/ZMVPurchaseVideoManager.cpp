@@ -99,8 +99,6 @@ ZMVPurchaseVideoManager::~ZMVPurchaseVideoManager()
     m_stop = true;
     // A finished run may still be leaving its thread.
     wait();
-    if (m_destroyerDone.load())
-        m_updateMutex.unlock();
 }
 
 ZMVPurchaseVideoManager *ZMVPurchaseVideoManager::instance()
@@ -226,21 +224,38 @@ ZMVPurchaseVideoManager::Destroyer::Destroyer(ZMVPurchaseVideoManager *manager)
 
 void ZMVPurchaseVideoManager::Destroyer::run()
 {
-    m_manager->quit();
-    // A run in progress ends at its next statement; no run starts after this.
-    m_manager->m_updateMutex.lock();
+    ZMVPurchaseVideoManager *manager = m_manager;
+    manager->quit();
+    // A run in progress ends at its next statement; with the stop flag set,
+    // none starts after this (startUpdate and run look at the flag).
+    manager->m_updateMutex.lock();
     // A run that has just let the lock go is leaving its thread.
-    m_manager->wait();
-    m_manager->m_stop = true;
+    manager->wait();
+    manager->m_stop = true;
     // The library goes here, off the GUI thread where the manager is deleted:
     // freeing a large library takes a noticeable time.
-    m_manager->releaseLibrary();
-    m_manager->m_destroyerDone = true;
-    // Deleted on its own thread as soon as that thread's loop runs again.
-    QMetaObject::invokeMethod(m_manager, [manager = m_manager] {
-        manager->m_timer->stop();
-        manager->deleteLater();
-    }, Qt::QueuedConnection);
+    manager->releaseLibrary();
+    // Let go on the thread that took it.
+    manager->m_updateMutex.unlock();
+    // From here the manager may be deleted at any time on the GUI thread:
+    // nothing of it is touched on this thread after the flag.
+    manager->m_destroyerDone = true;
+    // Deleted on its own thread as soon as that thread's loop runs again,
+    // unless its timer or the last close deleted it first.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+                application,
+                [manager] {
+                    {
+                        QMutexLocker locker(&s_instanceMutex);
+                        if (!s_retired.contains(manager) || !manager->m_destroyerDone.load())
+                            return;
+                    }
+                    manager->m_timer->stop();
+                    manager->deleteLater();
+                },
+                Qt::QueuedConnection);
+    }
 }
 
 void ZMVPurchaseVideoManager::onUpdateTimeout()
@@ -251,7 +266,11 @@ void ZMVPurchaseVideoManager::onUpdateTimeout()
         current = s_instance == this;
     }
     if (current) {
-        startUpdate();
+        // A request still waiting for its answer is left to its own time
+        // limit, which ends it as a network error: replaced at every tick,
+        // a service that never answers would never count as offline.
+        if (!m_request)
+            startUpdate();
         return;
     }
     if (m_destroyerDone.load()) {
@@ -361,7 +380,8 @@ void ZMVPurchaseVideoManager::startUpdate()
     emit updateStarted();
     ZMVAsynchronousSender::create();
 
-    if (!m_updateMutex.tryLock()) {
+    // A worker run, or a manager being stopped: nothing is sent.
+    if (m_stop.load() || !m_updateMutex.tryLock()) {
         emit updateEnded();
         return;
     }
@@ -708,8 +728,10 @@ void ZMVPurchaseVideoManager::mergePurchases()
                 video->alreadySeen = knownVideo->alreadySeen;
                 video->ZMVPath = knownVideo->ZMVPath;
                 video->hidden = knownVideo->hidden;
-                // A video whose expiry was withdrawn loses its download.
-                if (video->hasNoExpiry() && !knownVideo->hasNoExpiry()) {
+                // A video whose known expiry was withdrawn loses its
+                // download; an expiry never stored (an imported video) was
+                // not withdrawn.
+                if (video->hasNoExpiry() && knownVideo->hasKnownExpiry()) {
                     video->ZMVPath.clear();
                     video->hidden = false;
                     lostDownloads.append(video->fileId);

@@ -36,7 +36,8 @@ class ZMVPurchaseVideoManager : public QThread
     Q_OBJECT
 public:
     // Stops a detached manager from the global thread pool: waits for the
-    // running worker run to finish and keeps the update lock for good.
+    // running worker run to finish (the update lock, taken and let go on the
+    // pool's thread); the stop flag then keeps any later run from starting.
     class Destroyer : public QRunnable
     {
     public:

@@ -14,6 +14,7 @@ void ZMVVideoFile::fromMap(const QVariantMap &map)
         expiryDate = parseDateTime(expiry->toString());
     else
         expiryDate = QDateTime::fromSecsSinceEpoch(0);
+    expiryUnknown = false;
 
     title = map.value(QStringLiteral("title")).toString();
     largeThumbnail = map.value(QStringLiteral("largeThumbnail")).toString();
@@ -46,7 +47,9 @@ void ZMVVideoFile::fromQuery(const QSqlQuery &query)
     zel = query.value(1).toUInt();
     id = query.value(2).toUInt();
     duration = query.value(3).toUInt();
-    expiryDate = dateFromStored(query.value(4));
+    const QVariant expiry = query.value(4);
+    expiryDate = dateFromStored(expiry);
+    expiryUnknown = expiry.isNull();
     title = query.value(5).toString().trimmed();
     title.replace(QChar(0x0092), QLatin1Char('\''));
     largeThumbnail = query.value(6).toString();
@@ -73,3 +76,5 @@ bool ZMVVideoFile::hasNoExpiry() const
 {
     return expiryDate.isValid() && expiryDate.toSecsSinceEpoch() == 0;
 }
+
+bool ZMVVideoFile::hasKnownExpiry() const { return !expiryUnknown && !hasNoExpiry(); }

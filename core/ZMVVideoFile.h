@@ -28,6 +28,9 @@ public:
     QString ZMVPath;            // local file; empty when not downloaded
     quint32 alreadySeen = 0;    // percent watched
     bool hidden = false;
+    // The stored row holds no expiry at all (a row the first-run import made):
+    // the store never told this computer of an expiry for the video.
+    bool expiryUnknown = false;
     qint32 n_chapter = 0;
     QString t_chapter;
     qint32 width = 0;
@@ -43,6 +46,8 @@ public:
 
     // True when the expiry is the moment 0 (no expiry).
     bool hasNoExpiry() const;
+    // True when the store told of an expiry: a date, or a null date it sent.
+    bool hasKnownExpiry() const;
 
     // The column list read by fromQuery.
     static const char *videoColumns();

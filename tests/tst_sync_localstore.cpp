@@ -3,10 +3,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include "LocalStoreProcess.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
@@ -22,6 +24,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void libraryOfTheSignedInUser();
+    void silentServiceEndsOffline();
 
 private:
     static int rows(const QString &sql, const QString &user)
@@ -112,6 +115,50 @@ void TestSyncLocalStore::libraryOfTheSignedInUser()
     QVERIFY(expired.wait(15000));
     QCOMPARE(ended.size(), 0);
     QCOMPARE(manager->purchases().size(), 7);
+}
+
+// A service that takes the request and never answers: the synchronisation
+// fails as a network error at the time limit, although the periodic tick
+// comes more often than that limit.
+void TestSyncLocalStore::silentServiceEndsOffline()
+{
+    QPointer<ZMVPurchaseVideoManager> previous = ZMVPurchaseVideoManager::instance();
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    QMetaObject::invokeMethod(previous, "onUpdateTimeout");
+    QTRY_VERIFY(previous.isNull());
+
+    const QString session = m_store.signIn();
+    QVERIFY(!session.isEmpty());
+    ZMVPurchaseVideoManager::setUser(scrambleText(QStringLiteral("1001")));
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    manager->setSession(session);
+    manager->setConnected(true);
+    {
+        // The limit shortened to 1 s; the tick (every 30 s against 60 s)
+        // then comes every 0.3 s.
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("service/requestTimeout"), 1.0);
+    }
+    QVERIFY(m_store.clearReceivedRequests());
+    QVERIFY(m_store.delayReplies(QStringLiteral("playerUserPurchases"), 600000));
+    QSignalSpy ended(manager, &ZMVPurchaseVideoManager::updateEnded);
+    QSignalSpy online(manager, &ZMVPurchaseVideoManager::changeConnectionState);
+    manager->startUpdate();
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, manager, [manager] { QMetaObject::invokeMethod(manager, "onUpdateTimeout"); });
+    connect(manager, &ZMVPurchaseVideoManager::updateEnded, &ticks, &QTimer::stop);
+    ticks.start(300);
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    QVERIFY(!manager->isOnline());
+    QCOMPARE(online.size(), 1);
+    QCOMPARE(online.first().first().toBool(), false);
+    // The ticks meanwhile sent nothing: the one request ran to its limit.
+    QCOMPARE(m_store.receivedRequests(QStringLiteral("playerUserPurchases")).size(), 1);
+
+    QVERIFY(m_store.clear());
+    QSettings(settingsFilePath(), QSettings::IniFormat).remove(QStringLiteral("service/requestTimeout"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncLocalStore)

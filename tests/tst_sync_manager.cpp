@@ -151,6 +151,8 @@ private slots:
     void shortReplyBoundary();
     void vanishedCourse();
     void expiryWithdrawn();
+    void storedExpiryMeetsNoExpiry_data();
+    void storedExpiryMeetsNoExpiry();
     void pricesOfFirstInsertion();
     void fewChangesInALargerLibrary();
     void localStateSurvives();
@@ -472,6 +474,34 @@ void TestSyncManager::expiryWithdrawn()
     QCOMPARE(scalar("SELECT expiryDate FROM videos WHERE fileId = 11").toLongLong(), 0);
 }
 
+// The store now sends a downloaded video without an expiry: the download
+// goes only when an expiry had been stored for it.
+void TestSyncManager::storedExpiryMeetsNoExpiry_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("keepsPath");
+    QTest::newRow("never stored (first-run import)") << QVariant() << true;
+    QTest::newRow("no expiry") << QVariant(0) << true;
+    QTest::newRow("a date") << QVariant(1900000000) << false;
+    QTest::newRow("null date sent by the store") << QVariant(qlonglong(4294967295LL)) << false;
+}
+
+void TestSyncManager::storedExpiryMeetsNoExpiry()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, keepsPath);
+    storeCourse(1, { 11 });
+    exec(QStringLiteral("UPDATE videos SET expiryDate = ?, hidden = 1 WHERE fileId = 11"), { stored });
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(reply(10, { course(1, "One", { video(11, "a", QString()) }) }));
+
+    const QString path = keepsPath ? QStringLiteral("/videos/11.zel") : QString();
+    QCOMPARE(manager()->purchases().value(1).files.value(11).ZMVPath, path);
+    QCOMPARE(manager()->purchases().value(1).files.value(11).hidden, keepsPath);
+    QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE fileId = 11").toString(), path);
+    QCOMPARE(scalar("SELECT expiryDate FROM videos WHERE fileId = 11").toLongLong(), 0);
+}
+
 void TestSyncManager::pricesOfFirstInsertion()
 {
     ZMVPurchaseVideoManager::setUser(User);
@@ -746,6 +776,31 @@ void TestSyncManager::malformedCourses_data()
             << with("files", QJsonArray{video(21, "a", "2030-02-31 00:00:00")}) << both << QList<qint32>{21};
     // The same file in a pack and in a single course.
     QTest::newRow("file shared with course 1") << with("files", QJsonArray{video(11, "a")}) << both << QList<qint32>{11};
+
+    // A video between two others, with its file id in one form or another:
+    // usable ids follow the rule of course ids, anything else leaves only
+    // that video out.
+    auto withFileId = [&with](const QJsonValue &fileId) {
+        QJsonObject odd = video(99, "odd");
+        if (fileId.isUndefined())
+            odd.remove(QLatin1String("fileId"));
+        else
+            odd.insert(QLatin1String("fileId"), fileId);
+        return with("files", QJsonArray { video(21, "a"), odd, video(22, "b") });
+    };
+    const QList<qint32> around { 21, 22 };
+    QTest::newRow("file id 1.5") << withFileId(1.5) << both << around;
+    QTest::newRow("file id true") << withFileId(true) << both << around;
+    QTest::newRow("file id 0") << withFileId(0) << both << around;
+    QTest::newRow("file id -3") << withFileId(-3) << both << around;
+    QTest::newRow("file id 2^31") << withFileId(2147483648.0) << both << around;
+    QTest::newRow("file id 2^32 + 1") << withFileId(4294967297.0) << both << around;
+    QTest::newRow("file id null") << withFileId(QJsonValue::Null) << both << around;
+    QTest::newRow("file id missing") << withFileId(QJsonValue::Undefined) << both << around;
+    QTest::newRow("file id a list") << withFileId(QJsonArray { 23 }) << both << around;
+    QTest::newRow("file id as text") << withFileId("23") << both << QList<qint32> { 21, 22, 23 };
+    QTest::newRow("file id not a number") << withFileId("23a") << both << around;
+    QTest::newRow("file id 23") << withFileId(23) << both << QList<qint32> { 21, 22, 23 };
 }
 
 void TestSyncManager::malformedCourses()
@@ -760,6 +815,13 @@ void TestSyncManager::malformedCourses()
     QCOMPARE(manager()->purchases().value(2).files.keys(), filesOfTwo);
     QCOMPARE(count("purchases"), courses.size());
     QCOMPARE(manager()->credits(), QStringLiteral("25"));
+    // A video left out gets no row, and the others keep their place.
+    QSet<qint32> stored(filesOfTwo.cbegin(), filesOfTwo.cend());
+    stored.insert(11);
+    QCOMPARE(count("videos"), stored.size());
+    const QJsonArray sent = element.toObject().value(QLatin1String("files")).toArray();
+    for (const ZMVVideoFile &file : manager()->purchases().value(2).files)
+        QCOMPARE(sent.at(file.order).toObject().value(QLatin1String("fileId")).toVariant().toUInt(), file.fileId);
 
     // A later element with the same id replaces the earlier one.
     QJsonObject again = course(1, "One again", {video(11, "a")});
@@ -1003,6 +1065,10 @@ void TestSyncManager::stopWhenWriteBegins()
     }
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(!stopped->isRunning());
+    // Stopped for good: a synchronisation asked of it ends at once, unsent.
+    QSignalSpy stoppedEnded(stopped.data(), &ZMVPurchaseVideoManager::updateEnded);
+    stopped->startUpdate();
+    QCOMPARE(stoppedEnded.size(), 1);
 
     // The tables are as they were.
     QCOMPARE(count("purchases", "title = 'Stored'"), 3);

@@ -3,14 +3,19 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThreadPool>
 #include <unistd.h>
 #include "FileSizeLimit.h"
+#include "LocalStoreProcess.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "ZMVDatabase.h"
+#include "ZMVHTTPRequest.h"
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVScrambler.h"
@@ -111,6 +116,7 @@ private slots:
     void cleanupTestCase();
 
     void importCopiesRecordsAndRemovesOldCopies();
+    void firstSynchronisationKeepsTheImport();
     void offeredOnlyOnce();
     void findsTheUsersDatabase_data();
     void findsTheUsersDatabase();
@@ -224,6 +230,72 @@ void TestVideoImport::importCopiesRecordsAndRemovesOldCopies()
     QVERIFY(!QFile::exists(maya + "/102 - Trop court.zel"));
     QVERIFY(!QFileInfo::exists(videos() + "/12 - Rien de bon"));
     QCOMPARE(dialog.findChild<QLabel *>("progressText")->text(), QStringLiteral("100%"));
+}
+
+// The import records no expiry for its videos; the first synchronisation
+// with the store, which sends some videos without an expiry and one with a
+// date, keeps every imported file recorded.
+void TestVideoImport::firstSynchronisationKeepsTheImport()
+{
+    LocalStoreProcess store;
+    QVERIFY(store.start());
+    QVERIFY(store.writeClientSettings());
+    const QString session = store.signIn();
+    QVERIFY(!session.isEmpty());
+
+    // The store's demo account (id 1001) signs in on this computer.
+    const QString user = scrambleText(QStringLiteral("1001"));
+    exec(QStringLiteral("UPDATE users SET id_zel_user = ?"), { user });
+    ZMVPurchaseVideoManager::setUser(user);
+    OldStore old(QStringLiteral("ZelvanePlayer.1A2B"), QStringLiteral("abc-1001.sqlite"));
+    old.course(101, QStringLiteral("Calques")); // no expiry in the store
+    old.video(101, 1011, QStringLiteral("Introduction"), 4000);
+    old.video(101, 1013, QStringLiteral("Troisième"), 4000, true);
+    old.course(104, QStringLiteral("Lumière")); // 1041 expires in 2035, 1042 never
+    old.video(104, 1041, QStringLiteral("Introduction"), 4000);
+    old.video(104, 1042, QStringLiteral("Suite"), 4000);
+
+    ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
+    QVERIFY(dialog.hasDataToImport());
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
+    const QList<quint32> imported { 1011, 1013, 1041, 1042 };
+    QHash<quint32, QString> paths;
+    for (quint32 fileId : imported) {
+        paths.insert(
+                fileId,
+                scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = ?", { user, fileId }).toString());
+        QVERIFY(QFile::exists(paths.value(fileId)));
+    }
+
+    ZMVHTTPRequest::setLogin(QLatin1String(LocalStoreProcess::kDemoLogin));
+    ZMVHTTPRequest::setPassword(QLatin1String(LocalStoreProcess::kDemoPassword));
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    manager->setSession(session);
+    QSignalSpy ended(manager, &ZMVPurchaseVideoManager::updateEnded);
+    manager->startUpdate();
+    QVERIFY(ended.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isRunning(), 15000);
+
+    // Every imported video keeps its file, in memory and in its row; only the
+    // videos never imported are left to download.
+    const QMap<qint32, ZMVPurchase> library = manager->purchases();
+    QCOMPARE(library.value(101).files.size(), 5);
+    QCOMPARE(library.value(104).files.size(), 2);
+    for (qint32 courseId : { 101, 104 }) {
+        for (const ZMVVideoFile &video : library.value(courseId).files) {
+            QCOMPARE(video.ZMVPath, paths.value(video.fileId));
+            QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = ?", { user, video.fileId })
+                             .toString(),
+                     paths.value(video.fileId));
+        }
+    }
+    QVERIFY(library.value(101).files.value(1013).hidden);
+
+    ZMVHTTPRequest::clearCredentials();
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    QSettings(settingsFilePath(), QSettings::IniFormat).remove(QStringLiteral("service"));
 }
 
 void TestVideoImport::offeredOnlyOnce()
