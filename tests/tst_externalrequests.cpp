@@ -167,6 +167,56 @@ private slots:
         }
     }
 
+    // A video is also known by its stored path, wherever that lies (a video
+    // folder used before the current one), the two paths compared as files.
+    void storedPathIdentifiesTheFile_data()
+    {
+        QTest::addColumn<QString>("stored");   // "<old>": an earlier video folder, "<link>": a link to it
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("known");
+        const QString file = "<old>/10 - Cours/101 - Video 101.zel";
+        QTest::newRow("file of an earlier folder") << file << file << true;
+        QTest::newRow("given through a link") << file << "<link>/10 - Cours/101 - Video 101.zel" << true;
+        QTest::newRow("stored through a link") << "<link>/10 - Cours/101 - Video 101.zel" << file << true;
+        QTest::newRow("given with ..") << file << "<old>/10 - Cours/../10 - Cours/101 - Video 101.zel" << true;
+        QTest::newRow("any name") << "<old>/mon film.mp4" << "<old>/mon film.mp4" << true;
+        QTest::newRow("a copy of the same name") << file << "<root>/copie/10 - Cours/101 - Video 101.zel" << false;
+    }
+    void storedPathIdentifiesTheFile()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, given);
+        QFETCH(bool, known);
+        const QString root = TestEnvironment::tmpDir() + "/stored";
+        QDir().mkpath(root + "/old");
+        QFile::link(root + "/old", root + "/link");
+        const auto place = [&root](QString path) {
+            return path.replace("<old>", root + "/old").replace("<link>", root + "/link").replace("<root>", root);
+        };
+        touch(QDir::cleanPath(place(stored)));
+        touch(QDir::cleanPath(place(given)));
+
+        ZMVPurchase course;
+        course.id = 10;
+        ZMVVideoFile video;
+        video.fileId = 101;
+        video.ZMVPath = place(stored);
+        course.files.insert(101, video);
+        ZMVVideoFile notDownloaded;   // an empty stored path names no file
+        notDownloaded.fileId = 102;
+        course.files.insert(102, notDownloaded);
+        const QMap<qint32, ZMVPurchase> purchases { { 10, course } };
+
+        quint32 courseId = 0, videoId = 0;
+        QCOMPARE(ZMVExternalRequests::identifyCourseFile(place(given), videoFolder(), purchases, &courseId, &videoId),
+                 known);
+        if (known) {
+            QCOMPARE(courseId, 10u);
+            QCOMPARE(videoId, 101u);
+        }
+        QDir(root).removeRecursively();
+    }
+
     void courseFileOpensThePlayer()
     {
         w->onNewMessageFromInstance(coursePath(101));

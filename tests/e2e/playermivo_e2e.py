@@ -126,6 +126,13 @@ class Program:
                                         stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         wait_for("the program's inspector", lambda: self.snapshot() is not None, timeout=30)
 
+    def second_start(self, argument):
+        """Starts the program again with one argument, as a file manager does: it
+        hands the argument to the running program and ends."""
+        later = subprocess.run([os.path.join(BIN, "PlayerMivo"), argument], stdout=open(self.log_path, "a"),
+                               stderr=subprocess.STDOUT, timeout=30)
+        check(later.returncode == 0, "the second start ended with %s" % later.returncode)
+
     # -- inspection
     def snapshot(self):
         check(self.process.poll() is None, "PlayerMivo exited (status %s)" % self.process.poll())
@@ -644,6 +651,37 @@ def case_reopen(program):
     check(still_running, "the earlier instance had ended before the new start: the case proves nothing")
     # The new instance works on the database now that the earlier one is gone.
     signed_in(program)
+
+
+def case_oldfolder(program):
+    """A course file of the video folder used before: after the folder was
+    changed on the configuration page, a file manager hands one of the files
+    already downloaded to the program (a second start): it plays."""
+    signed_in(program)
+    download_all(program)
+    catalogue = json.load(open(os.path.join(BIN, "localstore-seed", "catalogue.json")))
+    clips = {video["fileId"]: video["clip"] for course in catalogue["courses"] for video in course["videos"]}
+    moving = [f for f in downloaded_files(program)
+              if clips.get(int(os.path.basename(f).split(" - ")[0])) in ("clip1", "clip2")]
+    check(moving, "no downloaded file is a moving clip")
+
+    open_page(program, "buttonConfiguration", "ZMVPageConfiguration")
+    chosen = os.path.join(program.documents, "Autres cours")
+    os.makedirs(chosen, exist_ok=True)
+    program.click(program.widget("buttonParcourir", inside="ZMVPageConfiguration"))
+    name = wait_for("the folder chooser", lambda: program.widget("fileNameEdit"))
+    program.type_into(name, chosen)
+    program.key("Return")
+    program.click(wait_for("the confirmation", lambda: program.widget("buttonCloseDialog")))
+    wait_for("the folder to be kept",
+             lambda: sqlite3.connect(program.database).execute("SELECT path_videos FROM configurations")
+             .fetchone()[0] == chosen)
+    check(all(not f.startswith(chosen) for f in moving), "the files moved")
+
+    program.second_start(moving[0])
+    wait_for("the player page", lambda: program.current_page() == "ZMVPagePlayer", timeout=20)
+    check(program.widget("UIErrorPlayVideoDialog") is None, "a play error came")
+    video_moves_in_main_window(program, program.widget("stackedWidget", window="ZMVMainWindow"))
 
 
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
