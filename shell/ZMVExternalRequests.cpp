@@ -59,11 +59,15 @@ bool findStoredFile(const QString &given, const QString &canonical, const QMap<q
     return false;
 }
 
-void openDownloadsPage(ZMVMainWindow *window, uint courseId)
+ZMVPageDownloads *downloadsPage(ZMVMainWindow *window)
 {
-    auto *downloads = qobject_cast<ZMVPageDownloads *>(window->pages().value(QStringLiteral("downloads")).first);
-    if (downloads)
-        downloads->downloadMivo(courseId);
+    return qobject_cast<ZMVPageDownloads *>(window->pages().value(QStringLiteral("downloads")).first);
+}
+
+bool openDownloadsPage(ZMVMainWindow *window, uint courseId)
+{
+    ZMVPageDownloads *downloads = downloadsPage(window);
+    return !downloads || downloads->startMivo(courseId);
 }
 
 } // namespace
@@ -187,11 +191,18 @@ void ZMVExternalRequests::openCourseFile(ZMVMainWindow *window, const QString &p
     window->changePage(QStringLiteral("player"), true);
 }
 
-void ZMVExternalRequests::handleLink(ZMVMainWindow *window, const QUrl &url)
+bool ZMVExternalRequests::handleLink(ZMVMainWindow *window, const QUrl &url)
 {
     uint courseId = 0;
     if (downloadRequest(url, &courseId) && s_downloadHandler)
-        s_downloadHandler(window, courseId);
+        return s_downloadHandler(window, courseId);
+    return true;
+}
+
+void ZMVExternalRequests::showDownloadError(ZMVMainWindow *window)
+{
+    if (ZMVPageDownloads *downloads = downloadsPage(window))
+        downloads->showMivoError();
 }
 
 void ZMVExternalRequests::showPlayError(ZMVMainWindow *window)

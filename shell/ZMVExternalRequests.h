@@ -31,14 +31,19 @@ public:
                                    const QMap<qint32, ZMVPurchase> &purchases,
                                    quint32 *courseId, quint32 *videoId);
 
-    // The main window's handling of one file and of one link.
+    // The main window's handling of one file and of one link. A link whose
+    // course can be neither downloaded nor shown gives false: the window then
+    // tells the user (showDownloadError).
     static void openCourseFile(ZMVMainWindow *window, const QString &path);
-    static void handleLink(ZMVMainWindow *window, const QUrl &url);
+    static bool handleLink(ZMVMainWindow *window, const QUrl &url);
     // The play-error popup over the main window.
     static void showPlayError(ZMVMainWindow *window);
+    // The downloads page's popup for a course that cannot be downloaded.
+    static void showDownloadError(ZMVMainWindow *window);
 
     // Where a download link goes: by default the downloads page of the window.
-    typedef std::function<void(ZMVMainWindow *, uint)> DownloadHandler;
+    // False when the course can be neither downloaded nor shown.
+    typedef std::function<bool(ZMVMainWindow *, uint)> DownloadHandler;
     static void setDownloadHandler(const DownloadHandler &handler);
 
 private:
