@@ -153,6 +153,20 @@ class TestSingleInstance : public QObject
 
     ZMVSingleApplication *app() const { return static_cast<ZMVSingleApplication *>(qApp); }
 
+    // One message to this test's own instance, written as a later start writes it.
+    bool send(const QByteArray &bytes) const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(app()->serverName(), QIODevice::WriteOnly);
+        if (!socket.waitForConnected(timeoutMs))
+            return false;
+        socket.write(bytes);
+        if (!socket.waitForBytesWritten(timeoutMs))
+            return false;
+        socket.disconnectFromServer();
+        return true;
+    }
+
 private slots:
     void firstStartPreparesFoldersAndSettings_data()
     {
@@ -418,12 +432,7 @@ private slots:
         QSignalSpy messages(app(), &ZMVSingleApplication::messageAvailable);
         QSignalSpy urls(app(), &ZMVSingleApplication::urlAvailable);
 
-        QLocalSocket socket;
-        socket.connectToServer(app()->serverName(), QIODevice::WriteOnly);
-        QVERIFY(socket.waitForConnected(timeoutMs));
-        socket.write(bytes);
-        QVERIFY(socket.waitForBytesWritten(timeoutMs));
-        socket.disconnectFromServer();
+        QVERIFY(send(bytes));
 
         QTRY_COMPARE_WITH_TIMEOUT(messages.size() + urls.size(), 1, timeoutMs);
         if (message.isNull()) {
@@ -444,12 +453,7 @@ private slots:
         QVERIFY(socket.waitForConnected(timeoutMs));
         socket.disconnectFromServer();
         // A real message afterwards is still received on its own.
-        QLocalSocket second;
-        second.connectToServer(app()->serverName(), QIODevice::WriteOnly);
-        QVERIFY(second.waitForConnected(timeoutMs));
-        second.write("/after.zel");
-        QVERIFY(second.waitForBytesWritten(timeoutMs));
-        second.disconnectFromServer();
+        QVERIFY(send("/after.zel"));
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, timeoutMs);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("/after.zel"));
         QCOMPARE(urls.size(), 0);
@@ -502,12 +506,7 @@ private slots:
 
         // A real message afterwards is received.
         QSignalSpy messages(app(), &ZMVSingleApplication::messageAvailable);
-        QLocalSocket sender;
-        sender.connectToServer(app()->serverName(), QIODevice::WriteOnly);
-        QVERIFY(sender.waitForConnected(timeoutMs));
-        sender.write("/after-the-idle-ones.zel");
-        QVERIFY(sender.waitForBytesWritten(timeoutMs));
-        sender.disconnectFromServer();
+        QVERIFY(send("/after-the-idle-ones.zel"));
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, timeoutMs);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("/after-the-idle-ones.zel"));
     }
