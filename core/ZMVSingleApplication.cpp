@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,8 +17,17 @@ namespace {
 const int kWaitMs = 1000;
 // Segments of dead instances cleared at most at start.
 const int kAttachRounds = 3;
+// How long a start waits for a closing instance to let its segment go: its
+// closing sequence (downloads, database, threads) takes a few seconds.
+const int kReleaseWaitMs = 10000;
+const int kReleasePollMs = 50;
 // A forwarded text is a path or a link: anything longer is not one of ours.
 const qsizetype kMaximumMessageBytes = 64 * 1024;
+// A connection has this long to send its text and hang up.
+const int kConnectionMs = 2000;
+// Connections open at once; further ones are closed at once, so that a flood
+// holds neither memory nor descriptors beyond this.
+const int kMaximumConnections = 64;
 
 QString runtimeFolder()
 {
@@ -54,50 +64,57 @@ bool peerIsSameUser(const QLocalSocket *socket)
 ZMVSingleApplication::ZMVSingleApplication(int &argc, char **argv, const QString &key)
     : QApplication(argc, argv), m_key(key)
 {
-    m_memory.setNativeKey(runtimeFolder() + QLatin1Char('/') + m_key + QStringLiteral(".lock"));
+    const QString lockFile = runtimeFolder() + QLatin1Char('/') + m_key + QStringLiteral(".lock");
 
-    for (int round = 0; round < kAttachRounds; ++round) {
+    const QDeadlineTimer deadline(kReleaseWaitMs);
+    int deadOwners = 0;
+    for (;;) {
         // The segment's key comes from the lock file: with the file made first,
         // the key it gets is the one looked at. A killed instance's segment can
         // hold that key even when its own lock file was removed since.
-        makeLockFile(m_memory.nativeKey());
-        if (!m_memory.attach(QSharedMemory::ReadWrite))
-            break;
-        if (liveInstanceAnswers()) {
+        makeLockFile(lockFile);
+        // A segment object whose create() failed cannot be used again: each
+        // round has a new one.
+        m_memory = std::make_unique<QSharedMemory>();
+        m_memory->setNativeKey(lockFile);
+        if (m_memory->attach(QSharedMemory::ReadWrite)) {
+            if (liveInstanceAnswers()) {
+                m_running = true;
+                return;
+            }
+            // Nobody answers: the owner died without releasing the segment (a
+            // crash or a kill), or it is closing. Leaving it makes the kernel
+            // drop a dead owner's segment, its lock file going with it, and the
+            // key of a new lock file is looked at again; a closing owner's stays.
+            m_memory->detach();
+            if (!QFileInfo::exists(lockFile) && ++deadOwners < kAttachRounds)
+                continue;
+        }
+        if (m_memory->create(1, QSharedMemory::ReadWrite)) {
+            startServer();
+            return;
+        }
+        if (m_memory->error() != QSharedMemory::AlreadyExists) {
+            // No segment of our own: go on alone, without receiving messages.
+            return;
+        }
+        // An instance that is starting (its server comes in a moment) or
+        // closing (its segment goes once its database is closed).
+        if (deadline.hasExpired()) {
+            // It neither answers nor lets go: keep away from its database.
             m_running = true;
             return;
         }
-        // The owner died without releasing the segment (a crash or a kill):
-        // leaving it makes the kernel drop it, the lock file going with it,
-        // and the key of a new lock file is looked at again.
-        m_memory.detach();
+        QThread::msleep(kReleasePollMs);
     }
-
-    if (!m_memory.create(1, QSharedMemory::ReadWrite)) {
-        if (m_memory.error() == QSharedMemory::AlreadyExists) {
-            // Another instance is starting at this very moment: give it the
-            // time to open its server.
-            QDeadlineTimer deadline(kWaitMs);
-            while (!deadline.hasExpired()) {
-                if (liveInstanceAnswers()) {
-                    m_running = true;
-                    return;
-                }
-                QThread::msleep(50);
-            }
-        }
-        // No segment of our own: go on alone, without receiving messages.
-        return;
-    }
-    startServer();
 }
 
 ZMVSingleApplication::~ZMVSingleApplication()
 {
     delete m_server;
     m_server = nullptr;
-    if (m_memory.isAttached())
-        m_memory.detach();
+    if (m_memory && m_memory->isAttached())
+        m_memory->detach();
 }
 
 bool ZMVSingleApplication::isRunning() const
@@ -155,34 +172,56 @@ QString ZMVSingleApplication::forwardedArgument(const QString &argument)
     return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
 }
 
+void ZMVSingleApplication::stopReceiving()
+{
+    // The open connections are the server's children and go with it.
+    delete m_server;
+    m_server = nullptr;
+    m_openConnections = 0;
+}
+
 void ZMVSingleApplication::receiveMessage()
 {
     if (!m_server)
         return;
-    QLocalSocket *socket = m_server->nextPendingConnection();
-    if (!socket)
-        return;
-    if (!peerIsSameUser(socket)) {
-        socket->abort();
-        socket->deleteLater();
-        return;
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_openConnections >= kMaximumConnections || !peerIsSameUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        // One connection carries one message: it ends when the sender hangs up,
+        // or when its time is over.
+        auto *timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        const auto end = [this, socket, timer] { endConnection(socket, timer); };
+        connect(timer, &QTimer::timeout, this, end);
+        connect(socket, &QLocalSocket::disconnected, this, end);
+        connect(socket, &QLocalSocket::readyRead, this, [socket, end] {
+            if (socket->bytesAvailable() > kMaximumMessageBytes)
+                end();
+        });
+        timer->start(kConnectionMs);
     }
+}
 
-    // One connection carries one message: read until the sender hangs up.
-    QByteArray data;
-    QDeadlineTimer deadline(kWaitMs);
-    if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(kWaitMs)) {
-        data = socket->readAll();
-        while (socket->state() == QLocalSocket::ConnectedState && data.size() <= kMaximumMessageBytes
-               && !deadline.hasExpired() && socket->waitForReadyRead(int(deadline.remainingTime())))
-            data += socket->readAll();
-        data += socket->readAll();
-    }
+void ZMVSingleApplication::endConnection(QLocalSocket *socket, QTimer *timer)
+{
+    timer->stop();
+    disconnect(timer, nullptr, this, nullptr);
+    disconnect(socket, nullptr, this, nullptr);
+    const QByteArray data = socket->readAll();
     socket->abort();
     socket->deleteLater();
+    --m_openConnections;
     if (data.isEmpty() || data.size() > kMaximumMessageBytes)
         return;
+    deliver(data);
+}
 
+void ZMVSingleApplication::deliver(QByteArray data)
+{
     const qsizetype nul = data.indexOf('\0');
     if (nul >= 0)
         data.truncate(nul);

@@ -53,7 +53,9 @@ static void printLine(const QString &line)
 
 // Test seam (PLAYERMIVO_TEST_HOLD=1): the first instance skips the sign-in and
 // keeps running, printing "ready" and then each text that a later instance sends
-// ("message:<text>" or "url:<link>"); it ends when its standard input closes.
+// ("message:<text>" or "url:<link>"); a line "close" on its standard input makes
+// it close as after its last window (it prints "closing"), and it ends when its
+// standard input closes.
 static void holdForTests(ZMVSingleApplication &app)
 {
     QObject::connect(&app, &ZMVSingleApplication::messageAvailable, &app,
@@ -61,11 +63,15 @@ static void holdForTests(ZMVSingleApplication &app)
     QObject::connect(&app, &ZMVSingleApplication::urlAvailable, &app,
                      [](const QUrl &url) { printLine(QStringLiteral("url:") + url.toString()); });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input, &app] {
         char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
             input.setEnabled(false);
             QCoreApplication::quit();
+        } else if (QByteArray(buffer, int(got)).contains("close")) {
+            app.stopReceiving();
+            printLine(QStringLiteral("closing"));
         }
     });
     printLine(QStringLiteral("ready"));
@@ -229,8 +235,13 @@ int main(int argc, char **argv)
             }
 
             const bool signedOut = window->isSignedOut();
-            if (!signedOut)
+            if (!signedOut) {
                 installOnExit = window->installUpdateOnExit();
+                // The window has gone for good: from now on a later start
+                // waits for this instance to end instead of being told that
+                // it runs.
+                app.stopReceiving();
+            }
             QObject::disconnect(messages);
             QObject::disconnect(links);
             ZMVMainWindow::deleteInstance();
@@ -242,6 +253,9 @@ int main(int argc, char **argv)
         }
     }
 
+    // The same once the sign-in dialog was closed. The claim itself goes with
+    // the application object, after the database and the threads are done.
+    app.stopReceiving();
     closeDatabase();
     QThreadPool::globalInstance()->waitForDone();
     trace.print(QStringLiteral("install-on-exit:%1").arg(installOnExit ? 1 : 0));

@@ -364,6 +364,12 @@ void ZMVPageDownloads::openCourse(QObject *emitter, const ZMVPurchase &course)
 
 void ZMVPageDownloads::downloadMivo(uint courseId)
 {
+    if (!startMivo(courseId))
+        showMivoError();
+}
+
+bool ZMVPageDownloads::startMivo(uint courseId)
+{
     sort();
     const QMap<qint32, ZMVPurchase> purchases = ZMVPurchaseVideoManager::instance()->purchases();
     for (int i = 0; i < m_sortedRows.size(); ++i) {
@@ -373,15 +379,20 @@ void ZMVPageDownloads::downloadMivo(uint courseId)
         row->clickDownload();
         m_pagination->setCurrentPage(i / m_pagination->itemsPerPage());
         askForPage(this, QStringLiteral("downloads"), true);
-        return;
+        return true;
     }
     auto course = purchases.constFind(qint32(courseId));
     if (course != purchases.constEnd()
         && std::any_of(course->files.begin(), course->files.end(),
                        [](const ZMVVideoFile &v) { return !v.ZMVPath.isEmpty(); })) {
         openCourse(this, course.value());
-        return;
+        return true;
     }
+    return false;
+}
+
+void ZMVPageDownloads::showMivoError()
+{
     ZMVDialog dialog(mainWindow());
     auto *content = new QWidget;
     Ui::UIErrorPlayVideoDialog form;

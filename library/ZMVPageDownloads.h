@@ -35,7 +35,14 @@ public:
     QWidget *parentPage() override;
     void refresh() override;
 
+    // A download link: starts the course's download, or shows the course when
+    // it is already downloaded; otherwise tells the user that it cannot be.
     void downloadMivo(uint courseId);
+    // The same without telling: false when the course can be neither
+    // downloaded nor shown (nothing was done).
+    bool startMivo(uint courseId);
+    // The popup that says a linked course cannot be downloaded.
+    void showMivoError();
     void stopAll();
     void updateBalloon();
     static void selectDateDescSort();

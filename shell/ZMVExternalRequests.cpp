@@ -29,11 +29,45 @@ bool readId(const QString &text, quint32 *id)
     return true;
 }
 
-void openDownloadsPage(ZMVMainWindow *window, uint courseId)
+QString lastPart(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The video whose stored path is the file `canonical` (given as `given`).
+// Paths are compared as text first; only a stored path with the same file
+// name is resolved on disk, so a large library costs no more than a loop.
+bool findStoredFile(const QString &given, const QString &canonical, const QMap<qint32, ZMVPurchase> &purchases,
+                    quint32 *courseId, quint32 *videoId)
 {
-    auto *downloads = qobject_cast<ZMVPageDownloads *>(window->pages().value(QStringLiteral("downloads")).first);
-    if (downloads)
-        downloads->downloadMivo(courseId);
+    const QString absolute = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    const QString givenName = lastPart(absolute);
+    const QString canonicalName = lastPart(canonical);
+    for (auto course = purchases.constBegin(); course != purchases.constEnd(); ++course) {
+        for (auto video = course->files.constBegin(); video != course->files.constEnd(); ++video) {
+            if (video->ZMVPath.isEmpty())
+                continue;
+            const QString stored = QDir::cleanPath(video->ZMVPath);
+            const QString storedName = lastPart(stored);
+            const bool same = stored == absolute || stored == canonical
+                    || ((storedName == givenName || storedName == canonicalName)
+                        && QFileInfo(stored).canonicalFilePath() == canonical);
+            if (same) {
+                *courseId = quint32(course.key());
+                *videoId = quint32(video.key());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+ZMVPageDownloads *downloadsPage(ZMVMainWindow *window)
+{
+    return qobject_cast<ZMVPageDownloads *>(window->pages().value(QStringLiteral("downloads")).first);
+}
+
+bool openDownloadsPage(ZMVMainWindow *window, uint courseId)
+{
+    ZMVPageDownloads *downloads = downloadsPage(window);
+    return !downloads || downloads->startMivo(courseId);
 }
 
 } // namespace
@@ -82,17 +116,21 @@ bool ZMVExternalRequests::identifyCourseFile(const QString &path, const QString 
                                              const QMap<qint32, ZMVPurchase> &purchases,
                                              quint32 *courseId, quint32 *videoId)
 {
-    if (path.isEmpty() || videoFolder.isEmpty())
+    if (path.isEmpty())
         return false;
     const QFileInfo file(path);
-    if (!file.isFile() || !file.fileName().endsWith(QLatin1String(".zel")))
+    const QString canonical = file.isFile() ? file.canonicalFilePath() : QString();
+    if (canonical.isEmpty())
         return false;
+    if (findStoredFile(path, canonical, purchases, courseId, videoId))
+        return true;
 
-    // The file's own folder must sit right inside the video folder (links and
-    // ".." resolved on both sides).
+    // The naming: the file's own folder must sit right inside the video
+    // folder (links and ".." resolved on both sides).
+    if (videoFolder.isEmpty() || !file.fileName().endsWith(QLatin1String(".zel")))
+        return false;
     const QString folder = QFileInfo(videoFolder).canonicalFilePath();
-    const QString canonical = file.canonicalFilePath();
-    if (folder.isEmpty() || canonical.isEmpty())
+    if (folder.isEmpty())
         return false;
     const QFileInfo courseFolder(QFileInfo(canonical).absolutePath());
     if (QFileInfo(courseFolder.absolutePath()).canonicalFilePath() != folder)
@@ -153,11 +191,18 @@ void ZMVExternalRequests::openCourseFile(ZMVMainWindow *window, const QString &p
     window->changePage(QStringLiteral("player"), true);
 }
 
-void ZMVExternalRequests::handleLink(ZMVMainWindow *window, const QUrl &url)
+bool ZMVExternalRequests::handleLink(ZMVMainWindow *window, const QUrl &url)
 {
     uint courseId = 0;
     if (downloadRequest(url, &courseId) && s_downloadHandler)
-        s_downloadHandler(window, courseId);
+        return s_downloadHandler(window, courseId);
+    return true;
+}
+
+void ZMVExternalRequests::showDownloadError(ZMVMainWindow *window)
+{
+    if (ZMVPageDownloads *downloads = downloadsPage(window))
+        downloads->showMivoError();
 }
 
 void ZMVExternalRequests::showPlayError(ZMVMainWindow *window)

@@ -712,6 +712,7 @@ void ZMVMainWindow::handlePendingRequests()
         return;
     m_handlingRequests = true;
     m_playErrorShown = false;
+    m_linkErrorShown = false;
     while (!m_closing && (!m_pendingPaths.isEmpty() || !m_pendingUrls.isEmpty())) {
         while (!m_closing && !m_pendingPaths.isEmpty())
             handleParameter(m_pendingPaths.takeFirst());
@@ -725,7 +726,18 @@ void ZMVMainWindow::handlePendingRequests()
 
 void ZMVMainWindow::handleUrl(QUrl url)
 {
-    ZMVExternalRequests::handleLink(this, url);
+    // Links of one burst whose course cannot be downloaded share one popup.
+    if (!ZMVExternalRequests::handleLink(this, url) && firstInBurst(m_linkErrorShown))
+        ZMVExternalRequests::showDownloadError(this);
+}
+
+bool ZMVMainWindow::firstInBurst(bool &shown)
+{
+    if (!m_handlingRequests)
+        return true;
+    const bool first = !shown;
+    shown = true;
+    return first;
 }
 
 void ZMVMainWindow::handleParameter(QString parameter)
@@ -736,12 +748,8 @@ void ZMVMainWindow::handleParameter(QString parameter)
 void ZMVMainWindow::showErrorImport()
 {
     // Files of one burst of requests that cannot be played share one popup.
-    if (m_handlingRequests) {
-        if (m_playErrorShown)
-            return;
-        m_playErrorShown = true;
-    }
-    ZMVExternalRequests::showPlayError(this);
+    if (firstInBurst(m_playErrorShown))
+        ZMVExternalRequests::showPlayError(this);
 }
 
 QString ZMVMainWindow::secondsToDate(uint seconds)

@@ -148,6 +148,9 @@ private:
     void refreshCurrentPage();
     void raiseToFront();
     void handlePendingRequests();
+    // Whether a popup of one kind is to show: once per burst of requests
+    // (`shown` records it), every time outside one.
+    bool firstInBurst(bool &shown);
     static void openLink(const QString &address);
 
     static ZMVMainWindow *s_instance;
@@ -170,6 +173,7 @@ private:
     QList<QUrl> m_pendingUrls;
     bool m_handlingRequests = false;
     bool m_playErrorShown = false;
+    bool m_linkErrorShown = false;
     QTimer *m_opacityTimer = nullptr;
     bool m_fadeIn = false;
     double m_opacity = 0.0;

@@ -1,5 +1,6 @@
 #include <QtTest/QtTest>
 #include <QApplication>
+#include <QLabel>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QThreadPool>
@@ -40,6 +41,58 @@ ZMVVideoFile storedVideo(quint32 courseId, quint32 fileId)
 {
     return ZMVPurchaseVideoManager::instance()->purchases().value(qint32(courseId)).files.value(qint32(fileId));
 }
+
+// Answers every popup of a test. The first one stays up while `whileFirstUp`
+// forwards the rest of a burst of requests (as later starts of the program
+// do), then it is closed; counts the popups and how many were open at once.
+class BurstAnswerer : public QObject
+{
+public:
+    explicit BurstAnswerer(std::function<void()> whileFirstUp) : m_whileFirstUp(std::move(whileFirstUp))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &BurstAnswerer::answer);
+        m_timer.start();
+    }
+    int popups = 0;
+    int openAtOnce = 0;
+    QStringList titles;   // the bold title of each popup
+
+private:
+    void countOpen()
+    {
+        int visible = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            visible += qobject_cast<ZMVDialog *>(top) && top->isVisible();
+        openAtOnce = qMax(openAtOnce, visible);
+    }
+    void answer()
+    {
+        auto *dialog = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == m_answered)
+            return;
+        m_answered = dialog;
+        ++popups;
+        if (auto *title = dialog->findChild<QLabel *>("label_3"))
+            titles << title->text();
+        if (popups > 1) {
+            countOpen();
+            dialog->closeButton()->click();
+            return;
+        }
+        QPointer<ZMVDialog> first = dialog;
+        QTimer::singleShot(0, this, [this, first] {
+            m_whileFirstUp();
+            countOpen();
+            if (first)
+                first->closeButton()->click();
+        });
+    }
+
+    std::function<void()> m_whileFirstUp;
+    QPointer<ZMVDialog> m_answered;
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -85,7 +138,10 @@ private slots:
         downloads.clear();
         playerParameters.clear();
         playerShown = 0;
-        ZMVExternalRequests::setDownloadHandler([this](ZMVMainWindow *, uint id) { downloads << id; });
+        ZMVExternalRequests::setDownloadHandler([this](ZMVMainWindow *, uint id) {
+            downloads << id;
+            return true;
+        });
         auto *stack = w->findChild<QStackedWidget *>("stackedWidget");
         connect(stack, &QStackedWidget::currentChanged, this, [this, stack] {
             if (stack->currentWidget() == w->pages().value("player").first) {
@@ -165,6 +221,56 @@ private slots:
             QCOMPARE(course, 10u);
             QCOMPARE(video, fileId);
         }
+    }
+
+    // A video is also known by its stored path, wherever that lies (a video
+    // folder used before the current one), the two paths compared as files.
+    void storedPathIdentifiesTheFile_data()
+    {
+        QTest::addColumn<QString>("stored");   // "<old>": an earlier video folder, "<link>": a link to it
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("known");
+        const QString file = "<old>/10 - Cours/101 - Video 101.zel";
+        QTest::newRow("file of an earlier folder") << file << file << true;
+        QTest::newRow("given through a link") << file << "<link>/10 - Cours/101 - Video 101.zel" << true;
+        QTest::newRow("stored through a link") << "<link>/10 - Cours/101 - Video 101.zel" << file << true;
+        QTest::newRow("given with ..") << file << "<old>/10 - Cours/../10 - Cours/101 - Video 101.zel" << true;
+        QTest::newRow("any name") << "<old>/mon film.mp4" << "<old>/mon film.mp4" << true;
+        QTest::newRow("a copy of the same name") << file << "<root>/copie/10 - Cours/101 - Video 101.zel" << false;
+    }
+    void storedPathIdentifiesTheFile()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, given);
+        QFETCH(bool, known);
+        const QString root = TestEnvironment::tmpDir() + "/stored";
+        QDir().mkpath(root + "/old");
+        QFile::link(root + "/old", root + "/link");
+        const auto place = [&root](QString path) {
+            return path.replace("<old>", root + "/old").replace("<link>", root + "/link").replace("<root>", root);
+        };
+        touch(QDir::cleanPath(place(stored)));
+        touch(QDir::cleanPath(place(given)));
+
+        ZMVPurchase course;
+        course.id = 10;
+        ZMVVideoFile video;
+        video.fileId = 101;
+        video.ZMVPath = place(stored);
+        course.files.insert(101, video);
+        ZMVVideoFile notDownloaded;   // an empty stored path names no file
+        notDownloaded.fileId = 102;
+        course.files.insert(102, notDownloaded);
+        const QMap<qint32, ZMVPurchase> purchases { { 10, course } };
+
+        quint32 courseId = 0, videoId = 0;
+        QCOMPARE(ZMVExternalRequests::identifyCourseFile(place(given), videoFolder(), purchases, &courseId, &videoId),
+                 known);
+        if (known) {
+            QCOMPARE(courseId, 10u);
+            QCOMPARE(videoId, 101u);
+        }
+        QDir(root).removeRecursively();
     }
 
     void courseFileOpensThePlayer()
@@ -248,51 +354,43 @@ private slots:
         QStringList burst;
         for (int i = 0; i < 30; ++i)
             burst << touch(videoFolder() + QStringLiteral("/98 - Cours/%1 - Video.zel").arg(980 + i));
-        int popups = 0;
-        int openAtOnce = 0;
-        QPointer<ZMVDialog> answered;
-        QTimer answerer;   // answers every popup, for this test only
-        answerer.setInterval(5);
-        connect(&answerer, &QTimer::timeout, this, [&] {
-            auto *dialog = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog == answered)
-                return;
-            answered = dialog;
-            ++popups;
-            auto countOpen = [&] {
-                int visible = 0;
-                for (QWidget *top : QApplication::topLevelWidgets())
-                    visible += qobject_cast<ZMVDialog *>(top) && top->isVisible();
-                openAtOnce = qMax(openAtOnce, visible);
-            };
-            if (popups > 1) {
-                countOpen();
-                dialog->closeButton()->click();
-                return;
-            }
-            // The burst arrives while the first popup is up.
-            QPointer<ZMVDialog> first = dialog;
-            QTimer::singleShot(0, this, [&, first, countOpen] {
-                for (const QString &file : burst.mid(1))
-                    w->onNewMessageFromInstance(file);
-                w->onNewMessageFromInstance(coursePath(101));
-                w->onNewUrlFromInstance(QUrl("mivo:download:42"));
-                countOpen();
-                if (first)
-                    first->closeButton()->click();
-            });
+        BurstAnswerer answerer([&] {
+            for (const QString &file : burst.mid(1))
+                w->onNewMessageFromInstance(file);
+            w->onNewMessageFromInstance(coursePath(101));
+            w->onNewUrlFromInstance(QUrl("mivo:download:42"));
         });
-        answerer.start();
         w->onNewMessageFromInstance(burst.first());
-        QCOMPARE(popups, 1);
-        QCOMPARE(openAtOnce, 1);
+        QCOMPARE(answerer.popups, 1);
+        QCOMPARE(answerer.openAtOnce, 1);
         QCOMPARE(playerShown, 1);
         QCOMPARE(playerParameters.value("selectedIdVideo").toUInt(), 101u);
         QCOMPARE(downloads, QList<uint>{42});
 
         // A later failure, after the burst, has its own popup again.
         w->onNewMessageFromInstance(burst.last());
-        QCOMPARE(popups, 2);
+        QCOMPARE(answerer.popups, 2);
+    }
+
+    // The same with links to courses that cannot be downloaded (300 later
+    // starts): one popup of the downloads page for the whole burst.
+    void forwardedLinkBurstShowsOnePopup()
+    {
+        ZMVExternalRequests::setDownloadHandler(nullptr);
+        BurstAnswerer answerer([&] {
+            for (int i = 1; i < 300; ++i)
+                w->onNewUrlFromInstance(QUrl(QStringLiteral("mivo:download:%1").arg(9000 + i)));
+            w->onNewUrlFromInstance(QUrl("mivo:download:"));
+        });
+        w->onNewUrlFromInstance(QUrl("mivo:download:9000"));
+        QCOMPARE(answerer.popups, 1);
+        QCOMPARE(answerer.openAtOnce, 1);
+        const QString title = QString::fromUtf8("Erreur de t\xc3\xa9l\xc3\xa9"
+                                                "chargement");
+        QCOMPARE(answerer.titles, QStringList { title });
+
+        w->onNewUrlFromInstance(QUrl("mivo:download:8999"));
+        QCOMPARE(answerer.popups, 2);
     }
 
     void requestsWaitForTheFirstSynchronisation()

@@ -1,11 +1,13 @@
 // Single instance: the real program started twice, and the receiving side.
 // The program runs with its test seams: PLAYERMIVO_TEST_HOLD=1 keeps a first
 // instance up (printing "ready", then "message:..." or "url:..." per received
-// text, until its input closes); PLAYERMIVO_TEST_CLOSE_BOX=1 makes the
+// text, until its input closes; a line "close" makes it close as after its last
+// window); PLAYERMIVO_TEST_CLOSE_BOX=1 makes the
 // "already running" box print "message-box:<kind>:<text>" and close.
 #include <QtTest/QtTest>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -13,6 +15,10 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -67,14 +73,27 @@ struct HoldingInstance
 {
     QProcess process;
 
-    bool start(const QProcessEnvironment &base)
+    bool start(const QProcessEnvironment &base, const QStringList &arguments = {})
     {
         QProcessEnvironment env = base;
         env.insert("PLAYERMIVO_TEST_HOLD", "1");
+        // Should it find an instance running, it says so instead of holding.
+        env.insert("PLAYERMIVO_TEST_CLOSE_BOX", "1");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(program(), {});
-        return process.waitForStarted(timeoutMs) && nextLine(process) == QLatin1String("ready");
+        process.start(program(), arguments);
+        return process.waitForStarted(timeoutMs);
+    }
+    bool startAndHold(const QProcessEnvironment &base)
+    {
+        return start(base) && nextLine(process) == QLatin1String("ready");
+    }
+    // Closes as after its last window: it stops taking messages but keeps
+    // its claim until it ends.
+    bool close()
+    {
+        process.write("close\n");
+        return nextLine(process) == QLatin1String("closing");
     }
     bool stopHolding()
     {
@@ -100,7 +119,7 @@ struct LaterStart
 };
 
 LaterStart runLater(const QProcessEnvironment &env, const QStringList &arguments,
-                    const QString &workingFolder = QString())
+                    const QString &workingFolder = QString(), int ms = timeoutMs)
 {
     QProcess process;
     QProcessEnvironment withSeam = env;
@@ -110,7 +129,7 @@ LaterStart runLater(const QProcessEnvironment &env, const QStringList &arguments
         process.setWorkingDirectory(workingFolder);
     process.start(program(), arguments);
     LaterStart result;
-    result.finished = process.waitForFinished(timeoutMs);
+    result.finished = process.waitForFinished(ms);
     if (!result.finished) {
         process.kill();
         process.waitForFinished();
@@ -120,6 +139,12 @@ LaterStart runLater(const QProcessEnvironment &env, const QStringList &arguments
     return result;
 }
 
+int openDescriptors()
+{
+    const QDir folder(QStringLiteral("/proc/self/fd"));
+    return int(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -127,6 +152,20 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
     ZMVSingleApplication *app() const { return static_cast<ZMVSingleApplication *>(qApp); }
+
+    // One message to this test's own instance, written as a later start writes it.
+    bool send(const QByteArray &bytes) const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(app()->serverName(), QIODevice::WriteOnly);
+        if (!socket.waitForConnected(timeoutMs))
+            return false;
+        socket.write(bytes);
+        if (!socket.waitForBytesWritten(timeoutMs))
+            return false;
+        socket.disconnectFromServer();
+        return true;
+    }
 
 private slots:
     void firstStartPreparesFoldersAndSettings_data()
@@ -147,7 +186,7 @@ private slots:
         env.insert("LANG", locale);
 
         HoldingInstance first;
-        QVERIFY(first.start(env));
+        QVERIFY(first.startAndHold(env));
         QVERIFY(first.stopHolding());
 
         const QString root = TestEnvironment::tmpDir() + "/" + name;
@@ -193,7 +232,7 @@ private slots:
         QDir().mkpath(folder);
 
         HoldingInstance first;
-        QVERIFY(first.start(env));
+        QVERIFY(first.startAndHold(env));
         const LaterStart later = runLater(env, { argument }, folder);
         QVERIFY(later.finished);
         QCOMPARE(later.exitCode, 0);
@@ -213,7 +252,7 @@ private slots:
         QFETCH(QStringList, arguments);
         const QProcessEnvironment env = homeFor("box");
         HoldingInstance first;
-        QVERIFY(first.start(env));
+        QVERIFY(first.startAndHold(env));
         const LaterStart later = runLater(env, arguments);
         QVERIFY(later.finished);
         QCOMPARE(later.exitCode, 0);
@@ -244,7 +283,7 @@ private slots:
         QProcessEnvironment env = homeFor("language");
         env.insert("LC_ALL", "de_DE.UTF-8");   // no default written for this system language
         HoldingInstance first;
-        QVERIFY(first.start(env));
+        QVERIFY(first.startAndHold(env));
         {
             QSettings settings(TestEnvironment::tmpDir() + "/language/data/Zelvane/PlayerMivo/PlayerMivo.ini",
                                QSettings::IniFormat);
@@ -264,7 +303,7 @@ private slots:
         const QProcessEnvironment env = homeFor("killed");
         {
             HoldingInstance crashed;
-            QVERIFY(crashed.start(env));
+            QVERIFY(crashed.startAndHold(env));
             crashed.process.kill();   // SIGKILL: the segment and the socket file stay behind
             QVERIFY(crashed.process.waitForFinished(timeoutMs));
         }
@@ -273,12 +312,60 @@ private slots:
 
         // The next start takes the key over instead of talking to the dead one...
         HoldingInstance next;
-        QVERIFY(next.start(env));
+        QVERIFY(next.startAndHold(env));
         // ...and later starts reach it.
         const LaterStart later = runLater(env, { "/after-crash.zel" });
         QCOMPARE(later.exitCode, 0);
         QCOMPARE(nextLine(next.process), QStringLiteral("message:/after-crash.zel"));
         QVERIFY(next.stopHolding());
+    }
+
+    // A start while the first instance is closing (its window gone, its
+    // database and threads not yet done) waits for it and then runs as the
+    // first instance: no "already running" box, never two at once.
+    void laterStartWaitsForAClosingInstance_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no argument") << QStringList();
+        QTest::newRow("a course file") << QStringList({ "/a.zel" });
+    }
+    void laterStartWaitsForAClosingInstance()
+    {
+        QFETCH(QStringList, arguments);
+        const QProcessEnvironment env = homeFor("closing");
+        HoldingInstance first;
+        QVERIFY(first.startAndHold(env));
+        QVERIFY(first.close());
+
+        HoldingInstance later;
+        QVERIFY(later.start(env, arguments));
+        // Neither a box nor a start of its own while the first one holds on.
+        QCOMPARE(nextLine(later.process, 1000), QString());
+        QCOMPARE(later.process.state(), QProcess::Running);
+        QVERIFY(first.stopHolding());
+        QCOMPARE(nextLine(later.process), QStringLiteral("ready"));
+        // It owns the key now: later starts reach it.
+        QCOMPARE(runLater(env, { "/after-closing.zel" }).exitCode, 0);
+        QCOMPARE(nextLine(later.process), QStringLiteral("message:/after-closing.zel"));
+        QVERIFY(later.stopHolding());
+    }
+
+    // A closing instance that never lets go: after a few seconds the later
+    // start gives up and says that an instance runs rather than share its
+    // database.
+    void closingInstanceThatHangsKeepsLaterStartsAway()
+    {
+        const QProcessEnvironment env = homeFor("hanging");
+        HoldingInstance first;
+        QVERIFY(first.startAndHold(env));
+        QVERIFY(first.close());
+        QElapsedTimer waited;
+        waited.start();
+        const LaterStart later = runLater(env, {}, QString(), 4 * timeoutMs);
+        QVERIFY(later.finished);
+        QVERIFY2(later.output.startsWith(QStringLiteral("message-box:0:")), qPrintable(later.output));
+        QVERIFY2(waited.elapsed() >= 5000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(first.stopHolding());
     }
 
     void segmentUnderTheNewLockFilesKey()
@@ -312,7 +399,7 @@ private slots:
 
         // The first start takes the key over and receives what later starts send.
         HoldingInstance first;
-        QVERIFY(first.start(env));
+        QVERIFY(first.startAndHold(env));
         const LaterStart later = runLater(env, { "/after-orphan.zel" });
         QVERIFY(later.finished);
         QCOMPARE(later.exitCode, 0);
@@ -345,12 +432,7 @@ private slots:
         QSignalSpy messages(app(), &ZMVSingleApplication::messageAvailable);
         QSignalSpy urls(app(), &ZMVSingleApplication::urlAvailable);
 
-        QLocalSocket socket;
-        socket.connectToServer(app()->serverName(), QIODevice::WriteOnly);
-        QVERIFY(socket.waitForConnected(timeoutMs));
-        socket.write(bytes);
-        QVERIFY(socket.waitForBytesWritten(timeoutMs));
-        socket.disconnectFromServer();
+        QVERIFY(send(bytes));
 
         QTRY_COMPARE_WITH_TIMEOUT(messages.size() + urls.size(), 1, timeoutMs);
         if (message.isNull()) {
@@ -371,15 +453,62 @@ private slots:
         QVERIFY(socket.waitForConnected(timeoutMs));
         socket.disconnectFromServer();
         // A real message afterwards is still received on its own.
-        QLocalSocket second;
-        second.connectToServer(app()->serverName(), QIODevice::WriteOnly);
-        QVERIFY(second.waitForConnected(timeoutMs));
-        second.write("/after.zel");
-        QVERIFY(second.waitForBytesWritten(timeoutMs));
-        second.disconnectFromServer();
+        QVERIFY(send("/after.zel"));
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, timeoutMs);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("/after.zel"));
         QCOMPARE(urls.size(), 0);
+    }
+
+    // Connections that send nothing (any process of the user can open them)
+    // never hold the GUI thread: they are read as they come and dropped after
+    // a short time; a flood is closed beyond a bounded number.
+    void idleConnectionsDoNotHoldTheGuiThread_data()
+    {
+        QTest::addColumn<int>("connections");
+        QTest::newRow("60 idle connections") << 60;
+        QTest::newRow("a flood of 300") << 300;
+    }
+    void idleConnectionsDoNotHoldTheGuiThread()
+    {
+        QFETCH(int, connections);
+        const int descriptorsBefore = openDescriptors();
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        int mostDescriptors = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = qMax(longestGap, now - lastTick);
+            lastTick = now;
+            mostDescriptors = qMax(mostDescriptors, openDescriptors());
+        });
+        clock.start();
+        ticker.start();
+
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < connections; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(app()->serverName());
+        }
+        const auto allClosed = [&] {
+            return std::all_of(idle.begin(), idle.end(),
+                               [](const auto &socket) { return socket->state() == QLocalSocket::UnconnectedState; });
+        };
+        const bool closed = QTest::qWaitFor(allClosed, 4 * timeoutMs);
+        ticker.stop();
+        QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestGap)));
+        QVERIFY(closed);
+        // Beyond our own client sockets, the instance held a bounded number.
+        QVERIFY2(mostDescriptors - descriptorsBefore - connections <= 80,
+                 qPrintable(QString::number(mostDescriptors - descriptorsBefore - connections)));
+
+        // A real message afterwards is received.
+        QSignalSpy messages(app(), &ZMVSingleApplication::messageAvailable);
+        QVERIFY(send("/after-the-idle-ones.zel"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, timeoutMs);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("/after-the-idle-ones.zel"));
     }
 
     void forwardedArgumentForm_data()

@@ -22,6 +22,7 @@ import urllib.parse
 import urllib.request
 
 from Xlib import X, display as xdisplay, protocol
+from Xlib.error import XError
 
 BIN = os.environ["PLAYERMIVO_BIN_DIR"]
 TMP = os.environ.get("TEST_TMP_DIR") or os.path.abspath("e2e-tmp")
@@ -107,19 +108,30 @@ class Program:
         self.store = Store(self.settings)
         # The service offers no newer version: no update popup over the cases.
         self.store.control("version", num=0)
-        self.socket_path = os.path.join(TMP, "inspect.sock")
+        self.starts = 0
         self.log_path = os.path.join(TMP, "playermivo.log")
         self.x = xdisplay.Display()
         self.start()
 
     def start(self):
-        """Starts the program (again, once the previous run has ended)."""
+        """Starts the program (again). Each start has an inspector socket of its
+        own: an earlier process still ending removes its own socket file."""
+        self.starts += 1
+        self.socket_path = os.path.join(TMP, "inspect-%d.sock" % self.starts)
         if os.path.exists(self.socket_path):
             os.remove(self.socket_path)
         environment = dict(os.environ, PLAYERMIVO_INSPECT_SOCKET=self.socket_path)
+        self.launched = time.monotonic()
         self.process = subprocess.Popen([os.path.join(BIN, "PlayerMivo")], env=environment,
                                         stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         wait_for("the program's inspector", lambda: self.snapshot() is not None, timeout=30)
+
+    def second_start(self, argument):
+        """Starts the program again with one argument, as a file manager does: it
+        hands the argument to the running program and ends."""
+        later = subprocess.run([os.path.join(BIN, "PlayerMivo"), argument], stdout=open(self.log_path, "a"),
+                               stderr=subprocess.STDOUT, timeout=30)
+        check(later.returncode == 0, "the second start ended with %s" % later.returncode)
 
     # -- inspection
     def snapshot(self):
@@ -259,6 +271,13 @@ class Program:
             if max(r, g, b) > 150 and max(r, g, b) - min(r, g, b) > 80:
                 hits += 1
         return hits / max(count, 1)
+
+    def viewable(self, xid):
+        try:
+            window = self.x.create_resource_object("window", xid)
+            return window.get_attributes().map_state == X.IsViewable
+        except XError:  # the window is gone
+            return False
 
     def top_level_at(self, x, y):
         """The X top-level window (child of the root) that is seen at x, y."""
@@ -604,6 +623,65 @@ def case_damaged(program):
     time.sleep(2)
     check(len(program.store.requests("playerFileUrl")) == fetched, "videos were fetched again")
     check(sorted(os.path.getsize(f) for f in downloaded_files(program)) == expected, "the files changed")
+
+
+def case_reopen(program):
+    """Closed, then started again at once (within 0.5 s of the window going,
+    while the earlier process still ends): the sign-in window comes, not the
+    box that says the program is already running."""
+    signed_in(program)
+    open_page(program, "buttonTelecharger", "ZMVPageDownloads")
+    earlier = program.process
+    xid = int(program.window("ZMVMainWindow")["xid"])
+    program.close_through_window_system("ZMVMainWindow")
+    wait_for("the main window to go", lambda: not program.viewable(xid), timeout=10, interval=0.01)
+    gone = time.monotonic()
+    # Only a start while the earlier process still ends shows anything.
+    still_running = earlier.poll() is None
+    program.start()
+    check(program.launched - gone < 0.5, "started again %.2f s after the window went" % (program.launched - gone))
+
+    def sign_in_window():
+        names = [w["class"] for w in program.snapshot()["windows"]]
+        check("ZMVMessageBox" not in names, "the 'already running' box came")
+        return "ZMVAuthentificationDialog" in names
+
+    wait_for("the sign-in window", sign_in_window, timeout=30)
+    check(earlier.wait(20) == 0, "the earlier instance did not end cleanly")
+    check(still_running, "the earlier instance had ended before the new start: the case proves nothing")
+    # The new instance works on the database now that the earlier one is gone.
+    signed_in(program)
+
+
+def case_oldfolder(program):
+    """A course file of the video folder used before: after the folder was
+    changed on the configuration page, a file manager hands one of the files
+    already downloaded to the program (a second start): it plays."""
+    signed_in(program)
+    download_all(program)
+    catalogue = json.load(open(os.path.join(BIN, "localstore-seed", "catalogue.json")))
+    clips = {video["fileId"]: video["clip"] for course in catalogue["courses"] for video in course["videos"]}
+    moving = [f for f in downloaded_files(program)
+              if clips.get(int(os.path.basename(f).split(" - ")[0])) in ("clip1", "clip2")]
+    check(moving, "no downloaded file is a moving clip")
+
+    open_page(program, "buttonConfiguration", "ZMVPageConfiguration")
+    chosen = os.path.join(program.documents, "Autres cours")
+    os.makedirs(chosen, exist_ok=True)
+    program.click(program.widget("buttonParcourir", inside="ZMVPageConfiguration"))
+    name = wait_for("the folder chooser", lambda: program.widget("fileNameEdit"))
+    program.type_into(name, chosen)
+    program.key("Return")
+    program.click(wait_for("the confirmation", lambda: program.widget("buttonCloseDialog")))
+    wait_for("the folder to be kept",
+             lambda: sqlite3.connect(program.database).execute("SELECT path_videos FROM configurations")
+             .fetchone()[0] == chosen)
+    check(all(not f.startswith(chosen) for f in moving), "the files moved")
+
+    program.second_start(moving[0])
+    wait_for("the player page", lambda: program.current_page() == "ZMVPagePlayer", timeout=20)
+    check(program.widget("UIErrorPlayVideoDialog") is None, "a play error came")
+    video_moves_in_main_window(program, program.widget("stackedWidget", window="ZMVMainWindow"))
 
 
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
