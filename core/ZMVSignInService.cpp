@@ -67,9 +67,45 @@ bool ZMVSignInService::isBusy() const
 
 ZMVSignInMessage ZMVSignInService::openStoreDatabase()
 {
-    if (::openDatabase())
+    ZMVDatabaseFailure failure;
+    if (::openDatabase(&failure))
         return {};
-    return { 1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application.") };
+    const QString at = QDir::toNativeSeparators(failure.path);
+    switch (failure.cause) {
+    case ZMVDatabaseFailure::NoSpace:
+        return { 1, tr("Espace disque insuffisant."),
+                 tr("Le disque du dossier %1 est plein : libérez de la place, puis reconnectez-vous.").arg(at) };
+    case ZMVDatabaseFailure::NoPermission:
+        return { 1, tr("Accès refusé à vos données."),
+                 tr("Le PlayerMivo n'a pas le droit d'écrire dans %1 : rendez-le accessible en écriture, "
+                    "puis reconnectez-vous.")
+                         .arg(at) };
+    case ZMVDatabaseFailure::NotAFile:
+        return { 1, tr("La base de données ne peut pas être ouverte."),
+                 tr("%1 n'est pas un fichier : déplacez-le ou renommez-le, puis reconnectez-vous.").arg(at) };
+    case ZMVDatabaseFailure::Damaged:
+        return { 1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application.") };
+    case ZMVDatabaseFailure::None:
+    case ZMVDatabaseFailure::Unknown:
+        break;
+    }
+    return { 1, tr("La base de données ne peut pas être ouverte."),
+             tr("Le fichier %1 est inaccessible pour l'instant : reconnectez-vous plus tard.")
+                     .arg(QDir::toNativeSeparators(databasePath())) };
+}
+
+bool ZMVSignInService::ensureDatabase()
+{
+    if (isDatabaseOpen())
+        return true;
+    // The cause told at the last try may be gone: try again.
+    ZMVSignInMessage message = openStoreDatabase();
+    if (message.kind == 0)
+        message = takeStartNotice(); // a database rebuilt just now: the user hears of it first
+    if (message.kind == 0)
+        return true;
+    fail(message.kind, message.title, message.description);
+    return false;
 }
 
 ZMVSignInMessage ZMVSignInService::takeStartNotice()
@@ -243,6 +279,8 @@ bool ZMVSignInService::signIn(const ZMVSignInForm &typed)
         fail(5, tr("Un identifiant de connexion est manquant."), tr("Veuillez renseigner tous les champs."));
         return false;
     }
+    if (!ensureDatabase())
+        return false;
     m_form = form;
     remember(form);
     applyProxy(form.proxy);
@@ -272,6 +310,8 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
         fail(5, tr("Certaines informations sont erronées."), tr("Adresse email non autorisée."));
         return false;
     }
+    if (!ensureDatabase())
+        return false;
     m_account = account;
     applyProxy(account.proxy);
 

@@ -64,8 +64,9 @@ struct ZMVSignInMessage
 //
 // GUI thread only. One attempt at a time: signIn() and createAccount() refuse
 // while a request runs or once a user signed in. Their outcome arrives from
-// the event loop: signedIn(), failed() or accountCreated(). A form refused
-// before any request is reported at once through failed() (kind 5).
+// the event loop: signedIn(), failed() or accountCreated(). An attempt refused
+// before any request (an incomplete form, kind 5; a database that cannot be
+// opened, kind 1) is reported at once through failed().
 class ZMVSignInService : public QObject
 {
     Q_OBJECT
@@ -74,7 +75,9 @@ public:
     ~ZMVSignInService() override;
 
     // Opens the selected store language's database. Kind 1 when it cannot be
-    // opened; otherwise kind 0.
+    // opened, with what stops it (a full disk, no rights, a folder in the
+    // database's place, damage); otherwise kind 0. A sign-in or an account
+    // creation tries again while the database is not open.
     ZMVSignInMessage openStoreDatabase();
     // Something the user is told once after the database opened (a rebuilt
     // database, an unusable key file), kind 7; kind 0 when nothing. Asked after
@@ -118,6 +121,7 @@ signals:
 
 private:
     void fail(int kind, const QString &title, const QString &description);
+    bool ensureDatabase();
     void releaseRequest();
     void signInOnline(const QString &body);
     bool signInOffline();
