@@ -261,5 +261,17 @@
         <source>Le fichier %1 est inaccessible pour l'instant : reconnectez-vous plus tard.</source>
         <translation>The file %1 cannot be reached for now: sign in again later.</translation>
     </message>
+    <message>
+        <source>L'adresse du service n'est pas sécurisée : rien n'a été envoyé.</source>
+        <translation>The service's address is not secure: nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Le certificat du service n'a pas pu être vérifié : rien n'a été envoyé.</source>
+        <translation>The service's certificate could not be verified: nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Cliquez de nouveau sur VALIDER pour continuer hors-ligne.</source>
+        <translation>Click SIGN IN again to go on offline.</translation>
+    </message>
 </context>
 </TS>
