@@ -253,8 +253,10 @@ ZMVDatabaseFailure diagnoseDataFolder(const QString &path)
     if (info.exists()) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
-            const Cause cause = causeOfSystemError(errno);
-            if (cause != Cause::Unknown)
+            // A read-only file system is the folder's matter, not the file's.
+            const int error = errno;
+            const Cause cause = causeOfSystemError(error);
+            if (cause != Cause::Unknown && error != EROFS)
                 return { cause, path };
         } else {
             ::close(fd);
