@@ -29,8 +29,9 @@ bool near(QRgb pixel, const QColor &colour, int tolerance)
             && qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-// The share of the pixels of `rect` within `tolerance` of `colour`.
-double shareOf(const QImage &image, const QRect &rect, const QColor &colour, int tolerance = 6)
+// The share of the pixels of `rect` that `test` accepts.
+template <typename Test>
+double shareWhere(const QImage &image, const QRect &rect, Test test)
 {
     const QRect area = rect & image.rect();
     if (area.isEmpty())
@@ -38,21 +39,20 @@ double shareOf(const QImage &image, const QRect &rect, const QColor &colour, int
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            count += near(image.pixel(x, y), colour, tolerance) ? 1 : 0;
+            count += test(image.pixel(x, y)) ? 1 : 0;
     return double(count) / (area.width() * area.height());
+}
+
+// The share of the pixels of `rect` within `tolerance` of `colour`.
+double shareOf(const QImage &image, const QRect &rect, const QColor &colour, int tolerance = 6)
+{
+    return shareWhere(image, rect, [&](QRgb pixel) { return near(pixel, colour, tolerance); });
 }
 
 // The share of the pixels of `rect` brighter than `level` (0 to 255).
 double shareBrighterThan(const QImage &image, const QRect &rect, int level)
 {
-    const QRect area = rect & image.rect();
-    if (area.isEmpty())
-        return 0.0;
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += qGray(image.pixel(x, y)) > level ? 1 : 0;
-    return double(count) / (area.width() * area.height());
+    return shareWhere(image, rect, [level](QRgb pixel) { return qGray(pixel) > level; });
 }
 
 } // namespace
