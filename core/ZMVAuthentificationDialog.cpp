@@ -309,8 +309,8 @@ void ZMVAuthentificationDialog::initDatabase()
 {
     const ZMVSignInMessage failure = m_service->openStoreDatabase();
     if (failure.kind != 0) {
+        // The form stays usable: a sign-in tries again once the cause is mended.
         showError(failure.kind, failure.title, failure.description);
-        disableInterface(true);
         return;
     }
     restoreIds();

@@ -3,10 +3,12 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QThreadStorage>
@@ -15,6 +17,11 @@
 
 #include "ZMVDatabaseMonitor.h"
 #include "ZMVPaths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 const char *const createTableStatements[] = {
     "CREATE TABLE IF NOT EXISTS `authors` ("
@@ -177,6 +184,7 @@ QString salvageKey(const QString &databasePath, const QString &userId)
 }
 
 enum class OpenResult { Opened, Damaged, Failed };
+using Cause = ZMVDatabaseFailure::Cause;
 
 // SQLite's own words for a file that is no (longer a) sound database; any
 // other failure (rights, locks, a folder in the way) leaves the file alone.
@@ -187,15 +195,111 @@ bool isDamage(const QSqlError &error)
     return ok && ZMVDatabaseMonitor::isDamageCode(code);
 }
 
+Cause causeOfSystemError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: // the file may not grow (a size limit or quota)
+        return Cause::NoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Cause::NoPermission;
+    case EISDIR:
+        return Cause::NotAFile;
+    default:
+        return Cause::Unknown;
+    }
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// What SQLite says of a failed statement: a full disk, a refused write, or,
+// for a failed system call, the system's reason.
+Cause causeOfFailure(const QSqlDatabase &db, const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return Cause::Unknown;
+    if (code == SQLITE_FULL)
+        return Cause::NoSpace;
+    if (code == SQLITE_READONLY || code == SQLITE_PERM)
+        return Cause::NoPermission;
+    // The system's reason is kept for these two only; it is stale otherwise.
+    sqlite3 *handle = sqliteHandle(db);
+    if (handle && (code == SQLITE_IOERR || code == SQLITE_CANTOPEN))
+        return causeOfSystemError(sqlite3_system_errno(handle));
+    return Cause::Unknown;
+}
+
+// Asks the file system what stops the database at `path` from being used:
+// the file itself must open for writing, and its folder must take new files
+// (the journal and the write-ahead log) and let them grow. Nothing is
+// changed: the trial file is removed again.
+ZMVDatabaseFailure diagnoseDataFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (info.exists() && !info.isFile())
+        return { Cause::NotAFile, path };
+    if (info.exists()) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            // A read-only file system is the folder's matter, not the file's.
+            const int error = errno;
+            const Cause cause = causeOfSystemError(error);
+            if (cause != Cause::Unknown && error != EROFS)
+                return { cause, path };
+        } else {
+            ::close(fd);
+        }
+    }
+    QByteArray trial = QFile::encodeName(info.absolutePath() + QStringLiteral("/.write-test-XXXXXX"));
+    const int fd = ::mkstemp(trial.data());
+    if (fd < 0)
+        return { causeOfSystemError(errno), folder };
+    // A write cut short is a full disk, as SQLite reads it.
+    static const QByteArray block(64 * 1024, '\0');
+    const ssize_t written = ::write(fd, block.constData(), size_t(block.size()));
+    const int error = written < 0 ? errno : (written < block.size() ? ENOSPC : 0);
+    ::close(fd);
+    ::unlink(trial.constData());
+    return { error ? causeOfSystemError(error) : Cause::Unknown, folder };
+}
+
+// The cause SQLite gave (when it gave one), at the place the file system
+// names; otherwise what the file system finds.
+ZMVDatabaseFailure failureOf(const QString &path, Cause reported)
+{
+    ZMVDatabaseFailure found = diagnoseDataFolder(path);
+    if (reported == Cause::Unknown || reported == found.cause)
+        return found;
+    const QFileInfo info(path);
+    return { reported, reported == Cause::NotAFile ? path : QDir::toNativeSeparators(info.absolutePath()) };
+}
+
 // The quick integrity check: exactly one row "ok" when nothing is wrong.
-OpenResult quickCheck(const QSqlDatabase &db)
+OpenResult quickCheck(const QSqlDatabase &db, QSqlError *failure = nullptr)
 {
     QSqlQuery check(db);
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+        if (failure)
+            *failure = check.lastError();
         return isDamage(check.lastError()) ? OpenResult::Damaged : OpenResult::Failed;
+    }
     if (!check.next()) {
         // A read error of the disk is no proof of damage.
         const QSqlError error = check.lastError();
+        if (failure)
+            *failure = error;
         return error.isValid() && !isDamage(error) ? OpenResult::Failed : OpenResult::Damaged;
     }
     if (check.value(0).toString() != QLatin1String("ok") || check.next())
@@ -204,10 +308,12 @@ OpenResult quickCheck(const QSqlDatabase &db)
 }
 
 // Opens the default connection on the file and makes sure SQLite can read it
-// whole; on anything but Opened the connection is removed again.
-OpenResult openChecked(const QString &path)
+// whole; on anything but Opened the connection is removed again, and *cause
+// tells what SQLite said of a failure.
+OpenResult openChecked(const QString &path, Cause *cause)
 {
     OpenResult result = OpenResult::Opened;
+    *cause = Cause::Unknown;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(path);
@@ -217,11 +323,17 @@ OpenResult openChecked(const QString &path)
         } else {
             // SQLite opens lazily: the first read tells whether this is a database.
             QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 result = isDamage(probe.lastError()) ? OpenResult::Damaged : OpenResult::Failed;
+                *cause = causeOfFailure(db, probe.lastError());
+            }
             probe = QSqlQuery();
-            if (result == OpenResult::Opened)
-                result = quickCheck(db);
+            if (result == OpenResult::Opened) {
+                QSqlError error;
+                result = quickCheck(db, &error);
+                if (result == OpenResult::Failed)
+                    *cause = causeOfFailure(db, error);
+            }
             if (result != OpenResult::Opened)
                 db.close();
         }
@@ -261,6 +373,73 @@ QHash<QString, QString> readVideoFolders(const QString &path)
     }
     QSqlDatabase::removeDatabase(connection);
     return folders;
+}
+
+// The twelve tables, the player row, the schema version and the columns
+// older schemas lack. False when the version could not be stored: the file
+// takes no writes, and *cause says what SQLite gave as the first failure's reason.
+bool prepareSchema(const QSqlDatabase &db, Cause *cause)
+{
+    *cause = Cause::Unknown;
+    bool failed = false;
+    auto run = [&](QSqlQuery &query, const QString *sql, const char *what) {
+        const bool ok = sql ? execChecked(query, *sql, what) : execChecked(query, what);
+        if (!ok && !failed) {
+            failed = true;
+            *cause = causeOfFailure(db, query.lastError());
+        }
+        return ok;
+    };
+
+    for (const char *const *statement = createTableStatements; *statement; ++statement) {
+        QSqlQuery query(db);
+        const QString sql = QString::fromLatin1(*statement);
+        run(query, &sql, "creating a table");
+    }
+
+    {
+        QSqlQuery count(db);
+        const QString sql = QStringLiteral("SELECT count(*) FROM `player_config`");
+        if (run(count, &sql, "counting the player rows") && count.next() && count.value(0).toInt() == 0) {
+            count.finish();
+            QSqlQuery insert(db);
+            const QString add =
+                    QStringLiteral("INSERT INTO `player_config` (remember_me, last_login, last_password, last_id_user)"
+                                   " VALUES (0, '', '', '');");
+            run(insert, &add, "creating the player row");
+        }
+    }
+
+    bool stored = false;
+    {
+        QSqlQuery version(db);
+        version.prepare(QStringLiteral("UPDATE `player_config` SET `database_version` = :version"));
+        version.bindValue(QStringLiteral(":version"), kSchemaVersion);
+        stored = run(version, nullptr, "storing the schema version");
+    }
+    if (!stored)
+        return false;
+
+    // Columns that older schemas lack.
+    const struct
+    {
+        const char *table;
+        const char *column;
+        QString statement;
+    } migrations[] = {
+        { "configurations", "volume", QStringLiteral("ALTER TABLE`configurations` ADD `volume` int(11) DEFAULT 100") },
+        { "videos", "order", QStringLiteral("ALTER TABLE `videos` ADD `order` int(11) DEFAULT 0") },
+        { "configurations", "notifications_mask",
+          QStringLiteral("ALTER TABLE`configurations` ADD `notifications_mask` int(11) DEFAULT ")
+                  + QString::number(802) },
+    };
+    for (const auto &migration : migrations) {
+        if (hasColumn(db, migration.table, migration.column))
+            continue;
+        QSqlQuery query(db);
+        run(query, &migration.statement, "adding a column");
+    }
+    return true;
 }
 
 } // namespace
@@ -324,11 +503,16 @@ bool checkOpenDatabase()
     return quickCheck(db) == OpenResult::Opened;
 }
 
-bool openDatabase()
+bool openDatabase(ZMVDatabaseFailure *failure)
 {
     QMutexLocker locker(&databaseMutex());
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+    if (failure)
+        *failure = ZMVDatabaseFailure();
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        if (failure)
+            failure->cause = Cause::Unknown;
         return false;
+    }
     // Before SQLite's first use in the process: later statements that meet a
     // damaged file are noticed from then on.
     ZMVDatabaseMonitor::install();
@@ -341,29 +525,44 @@ bool openDatabase()
     ++g_generation;
 
     const QString path = databasePath();
-    OpenResult result = openChecked(path);
+    auto fail = [failure](const ZMVDatabaseFailure &why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    // Whatever stands in the database's place that is not a file stays as it is.
+    {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            return fail({ Cause::NotAFile, path });
+    }
+    Cause cause = Cause::Unknown;
+    OpenResult result = openChecked(path, &cause);
     if (result == OpenResult::Damaged) {
         // The library comes back from the store; the damaged file stays for
         // whoever wants to look at it.
         const QString aside = setDatabaseAside(path);
-        if (aside.isEmpty())
-            return false;
+        if (aside.isEmpty()) {
+            // What keeps it in place (rights, a full disk) is for the user to mend.
+            const ZMVDatabaseFailure found = diagnoseDataFolder(path);
+            return fail(found.cause == Cause::Unknown ? ZMVDatabaseFailure { Cause::Damaged, path } : found);
+        }
         qWarning("Damaged database set aside as %s", qPrintable(aside));
         const QHash<QString, QString> folders = readVideoFolders(aside);
         for (auto it = folders.constBegin(); it != folders.constEnd(); ++it)
             g_salvagedFolders.insert(salvageKey(path, it.key()), it.value());
-        result = openChecked(path);
+        result = openChecked(path, &cause);
         if (result == OpenResult::Opened)
             g_setAside = aside;
     }
     if (result != OpenResult::Opened)
-        return false;
+        return fail(failureOf(path, cause));
 
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
     {
         // Readers and the writer no longer wait for each other's disk
         // flushes. The mode is kept in the file; where the file system cannot
         // share the log's index, SQLite keeps its rollback journal.
-        const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
         QSqlQuery query(db);
         execChecked(query, QStringLiteral("PRAGMA journal_mode=WAL"), "choosing the write-ahead log");
         query.finish();
@@ -371,7 +570,12 @@ bool openDatabase()
     }
     g_openPath = path;
     g_open = true;
-    createTables();
+    // The schema's writes tell whether the file takes writes at all.
+    if (!prepareSchema(db, &cause)) {
+        db = QSqlDatabase();
+        closeDatabase();
+        return fail(failureOf(path, cause));
+    }
     ZMVDatabaseMonitor::instance()->watch(path);
     return true;
 }
@@ -384,47 +588,8 @@ void createTables()
     QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
     if (!db.isOpen())
         return;
-
-    for (const char *const *statement = createTableStatements; *statement; ++statement) {
-        QSqlQuery query(db);
-        execChecked(query, QString::fromLatin1(*statement), "creating a table");
-    }
-
-    {
-        QSqlQuery count(db);
-        if (execChecked(count, QStringLiteral("SELECT count(*) FROM `player_config`"), "counting the player rows")
-            && count.next() && count.value(0).toInt() == 0) {
-            count.finish();
-            QSqlQuery insert(db);
-            execChecked(insert,
-                        QStringLiteral("INSERT INTO `player_config` (remember_me, last_login, last_password, last_id_user)"
-                                       " VALUES (0, '', '', '');"),
-                        "creating the player row");
-        }
-    }
-
-    {
-        QSqlQuery version(db);
-        version.prepare(QStringLiteral("UPDATE `player_config` SET `database_version` = :version"));
-        version.bindValue(QStringLiteral(":version"), kSchemaVersion);
-        execChecked(version, "storing the schema version");
-    }
-
-    // Columns that older schemas lack.
-    const struct { const char *table; const char *column; QString statement; } migrations[] = {
-        { "configurations", "volume",
-          QStringLiteral("ALTER TABLE`configurations` ADD `volume` int(11) DEFAULT 100") },
-        { "videos", "order", QStringLiteral("ALTER TABLE `videos` ADD `order` int(11) DEFAULT 0") },
-        { "configurations", "notifications_mask",
-          QStringLiteral("ALTER TABLE`configurations` ADD `notifications_mask` int(11) DEFAULT ")
-              + QString::number(802) },
-    };
-    for (const auto &migration : migrations) {
-        if (hasColumn(db, migration.table, migration.column))
-            continue;
-        QSqlQuery query(db);
-        execChecked(query, migration.statement, "adding a column");
-    }
+    Cause cause;
+    prepareSchema(db, &cause);
 }
 
 QSqlQuery execIfOpen(const QString &sql)

@@ -7,11 +7,28 @@
 // The twelve CREATE TABLE statements, ended by a null entry.
 extern const char *const createTableStatements[];
 
+// Why the database could not be opened, and the file or folder at fault.
+struct ZMVDatabaseFailure
+{
+    enum Cause {
+        None,
+        NoSpace, // the disk of the data folder is full
+        NoPermission, // the file or its folder may not be written
+        NotAFile, // a folder (or anything but a file) stands where the database belongs
+        Damaged, // a damaged file that could not be set aside
+        Unknown,
+    };
+    Cause cause = None;
+    QString path;
+};
+
 // Opens the selected store language's database and prepares its schema. A
 // file that SQLite cannot read as a database, or that fails its integrity
 // check, is renamed beside itself as "database.sqlite.damaged-<yyyyMMdd-hhmmss>"
-// (never deleted or overwritten) and a fresh database takes its place.
-bool openDatabase();
+// (never deleted or overwritten) and a fresh database takes its place. A file
+// that is sound but cannot be reached or written (a full disk, no rights, a
+// folder in its place) is left as it is: false, with the cause in *failure.
+bool openDatabase(ZMVDatabaseFailure *failure = nullptr);
 // The path the damaged database was renamed to by the last openDatabase()
 // that rebuilt it; empty afterwards (the user is told once).
 QString takeSetAsideDatabase();

@@ -93,7 +93,7 @@ void ZMVHTTPRequest::releaseReply()
 bool ZMVHTTPRequest::refuseInsecure(const QString &address)
 {
     ++m_sendCount;
-    if (g_login.isEmpty() || credentialsMayGoTo(QUrl(address, QUrl::TolerantMode)))
+    if (g_login.isEmpty() || mayCarryCredentials(address))
         return false;
     // Reported from the event loop, like any other failure, and only when no
     // later request of this object replaced this one.
@@ -224,6 +224,10 @@ void ZMVHTTPRequest::clearCredentials()
 {
     g_login.clear();
     g_password.clear();
+}
+bool ZMVHTTPRequest::mayCarryCredentials(const QString &address)
+{
+    return credentialsMayGoTo(QUrl(address, QUrl::TolerantMode));
 }
 QString ZMVHTTPRequest::login() { return g_login; }
 QString ZMVHTTPRequest::password() { return g_password; }

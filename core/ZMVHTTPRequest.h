@@ -37,6 +37,9 @@ public:
     static void clearCredentials();
     static QString login();
     static QString password();
+    // Whether a login and password may go to this address: https, or plain
+    // http to this computer.
+    static bool mayCarryCredentials(const QString &address);
 
     // The process-wide network access manager (every request and download).
     static QNetworkAccessManager *networkManager();

@@ -67,9 +67,45 @@ bool ZMVSignInService::isBusy() const
 
 ZMVSignInMessage ZMVSignInService::openStoreDatabase()
 {
-    if (::openDatabase())
+    ZMVDatabaseFailure failure;
+    if (::openDatabase(&failure))
         return {};
-    return { 1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application.") };
+    const QString at = QDir::toNativeSeparators(failure.path);
+    switch (failure.cause) {
+    case ZMVDatabaseFailure::NoSpace:
+        return { 1, tr("Espace disque insuffisant."),
+                 tr("Le disque du dossier %1 est plein : libérez de la place, puis reconnectez-vous.").arg(at) };
+    case ZMVDatabaseFailure::NoPermission:
+        return { 1, tr("Accès refusé à vos données."),
+                 tr("Le PlayerMivo n'a pas le droit d'écrire dans %1 : rendez-le accessible en écriture, "
+                    "puis reconnectez-vous.")
+                         .arg(at) };
+    case ZMVDatabaseFailure::NotAFile:
+        return { 1, tr("La base de données ne peut pas être ouverte."),
+                 tr("%1 n'est pas un fichier : déplacez-le ou renommez-le, puis reconnectez-vous.").arg(at) };
+    case ZMVDatabaseFailure::Damaged:
+        return { 1, tr("Base de donnée corrompue."), tr("Veuilez réinstaller l'application.") };
+    case ZMVDatabaseFailure::None:
+    case ZMVDatabaseFailure::Unknown:
+        break;
+    }
+    return { 1, tr("La base de données ne peut pas être ouverte."),
+             tr("Le fichier %1 est inaccessible pour l'instant : reconnectez-vous plus tard.")
+                     .arg(QDir::toNativeSeparators(databasePath())) };
+}
+
+bool ZMVSignInService::ensureDatabase()
+{
+    if (isDatabaseOpen())
+        return true;
+    // The cause told at the last try may be gone: try again.
+    ZMVSignInMessage message = openStoreDatabase();
+    if (message.kind == 0)
+        message = takeStartNotice(); // a database rebuilt just now: the user hears of it first
+    if (message.kind == 0)
+        return true;
+    fail(message.kind, message.title, message.description);
+    return false;
 }
 
 ZMVSignInMessage ZMVSignInService::takeStartNotice()
@@ -243,16 +279,21 @@ bool ZMVSignInService::signIn(const ZMVSignInForm &typed)
         fail(5, tr("Un identifiant de connexion est manquant."), tr("Veuillez renseigner tous les champs."));
         return false;
     }
+    if (!ensureDatabase())
+        return false;
     m_form = form;
     remember(form);
     applyProxy(form.proxy);
 
-    m_request = new ZMVHTTPRequest;
-    ZMVHTTPRequest::setPassword(form.password);
-    ZMVHTTPRequest::setLogin(form.identifier);
     QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate"))
             + QStringLiteral("&version=") + QLatin1String(kClientVersion);
     appendSystemConfig(address);
+    if (!ZMVHTTPRequest::mayCarryCredentials(address))
+        return refusedConnection(tr("L'adresse du service n'est pas sécurisée : rien n'a été envoyé."));
+
+    m_request = new ZMVHTTPRequest;
+    ZMVHTTPRequest::setPassword(form.password);
+    ZMVHTTPRequest::setLogin(form.identifier);
     connect(m_request, &ZMVHTTPRequest::successRequest, this, &ZMVSignInService::onSuccessRequest);
     connect(m_request, &ZMVHTTPRequest::errorRequest, this, &ZMVSignInService::onErrorRequest);
     m_request->get(address);
@@ -272,6 +313,16 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
         fail(5, tr("Certaines informations sont erronées."), tr("Adresse email non autorisée."));
         return false;
     }
+    if (!ensureDatabase())
+        return false;
+    // The new password is in the form: it goes where a sign-in's would.
+    const QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerRegister")) + QStringLiteral("&lang=")
+            + interfaceLocale();
+    if (!ZMVHTTPRequest::mayCarryCredentials(address)) {
+        fail(8, tr("Une erreur est survenue lors de la création."),
+             tr("L'adresse du service n'est pas sécurisée : rien n'a été envoyé."));
+        return false;
+    }
     m_account = account;
     applyProxy(account.proxy);
 
@@ -283,10 +334,22 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
     fields.insert(QStringLiteral("email"), account.email);
     fields.insert(QStringLiteral("pseudo"), account.pseudo);
     fields.insert(QStringLiteral("password"), account.password);
-    m_request->post(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerRegister"))
-                        + QStringLiteral("&lang=") + interfaceLocale(),
-                    fields);
+    m_request->post(address, fields);
     return true;
+}
+
+bool ZMVSignInService::refusedConnection(const QString &reason)
+{
+    // A user known here may go on offline, once told that the service was
+    // not reached safely.
+    if (m_toldUnsafe && signInOffline())
+        return true;
+    m_toldUnsafe = true;
+    QString description = reason;
+    if (findKnownUser())
+        description += QLatin1Char(' ') + tr("Cliquez de nouveau sur VALIDER pour continuer hors-ligne.");
+    fail(8, tr("Nous ne parvenons pas à vous identifier."), description);
+    return false;
 }
 
 // ---------------------------------------------------------------- sign-in replies
@@ -345,41 +408,46 @@ void ZMVSignInService::onErrorRequest(QNetworkReply::NetworkError error, QString
         fail(3, tr("Nous ne parvenons pas à vous identifier."), tr("Cette langue n'est pas encore disponible."));
         return;
     }
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        refusedConnection(tr("Le certificat du service n'a pas pu être vérifié : rien n'a été envoyé."));
+        return;
+    }
     if (signInOffline())
         return;
     fail(4, tr("Nous ne parvenons pas à vous identifier."), tr("Votre accès internet est-il fonctionnel ?"));
 }
 
-bool ZMVSignInService::signInOffline()
+std::optional<ZMVSignInService::KnownUser> ZMVSignInService::findKnownUser() const
 {
     const QString identifier = m_form.identifier.toLower();
-    QString userId, login, session, credits;
-    bool found = false;
-    {
-        QMutexLocker locker(&databaseMutex());
-        QSqlQuery query = databaseQuery();
-        query.prepare(QStringLiteral("SELECT `login`, `email`, `password`, `id_zel_user`, `session`, `credits` "
-                                     "FROM `users` ORDER BY rowid"));
-        if (!execChecked(query, "finding a user known here"))
-            return false;
-        while (query.next()) {
-            if (query.value(0).toString().toLower() != identifier
-                && query.value(1).toString().toLower() != identifier)
-                continue;
-            const QString stored = unprotectSecret(query.value(2).toString());
-            if (stored.isEmpty() || stored != m_form.password)
-                continue;
-            login = query.value(0).toString();
-            userId = query.value(3).toString();
-            session = query.value(4).toString();
-            credits = query.value(5).toString();
-            found = true;
-            break;
-        }
+    QMutexLocker locker(&databaseMutex());
+    QSqlQuery query = databaseQuery();
+    query.prepare(QStringLiteral("SELECT `login`, `email`, `password`, `id_zel_user`, `session`, `credits` "
+                                 "FROM `users` ORDER BY rowid"));
+    if (!execChecked(query, "finding a user known here"))
+        return std::nullopt;
+    while (query.next()) {
+        if (query.value(0).toString().toLower() != identifier && query.value(1).toString().toLower() != identifier)
+            continue;
+        const QString stored = unprotectSecret(query.value(2).toString());
+        if (stored.isEmpty() || stored != m_form.password)
+            continue;
+        KnownUser user;
+        user.login = query.value(0).toString();
+        user.userId = query.value(3).toString();
+        user.session = query.value(4).toString();
+        user.credits = query.value(5).toString();
+        return user;
     }
-    if (!found)
+    return std::nullopt;
+}
+
+bool ZMVSignInService::signInOffline()
+{
+    const std::optional<KnownUser> user = findKnownUser();
+    if (!user)
         return false;
-    startSession(userId, login, session, credits);
+    startSession(user->userId, user->login, user->session, user->credits);
     return true;
 }
 
@@ -420,7 +488,6 @@ void ZMVSignInService::onSuccessRequestCreation(QString response)
 
 void ZMVSignInService::onErrorRequestCreation(QNetworkReply::NetworkError error, QString errorText)
 {
-    Q_UNUSED(error);
     Q_UNUSED(errorText);
     const int status = m_request ? m_request->statusCode() : 0;
     const QString body = m_request ? m_request->response() : QString();
@@ -438,6 +505,11 @@ void ZMVSignInService::onErrorRequestCreation(QNetworkReply::NetworkError error,
     }
     if (status == 201) {
         emit accountCreated(m_account.pseudo, m_account.password);
+        return;
+    }
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        fail(8, tr("Une erreur est survenue lors de la création."),
+             tr("Le certificat du service n'a pas pu être vérifié : rien n'a été envoyé."));
         return;
     }
     fail(4, tr("Une erreur est survenue lors de la création."), tr("Votre accès internet est-il fonctionnel ?"));

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 #include "ZMVUserConfiguration.h"
 
@@ -64,8 +65,10 @@ struct ZMVSignInMessage
 //
 // GUI thread only. One attempt at a time: signIn() and createAccount() refuse
 // while a request runs or once a user signed in. Their outcome arrives from
-// the event loop: signedIn(), failed() or accountCreated(). A form refused
-// before any request is reported at once through failed() (kind 5).
+// the event loop: signedIn(), failed() or accountCreated(). An attempt refused
+// before any request (an incomplete form, kind 5; a database that cannot be
+// opened, kind 1; an address that is not secure, kind 8) is reported at once
+// through failed(). A refused certificate is kind 8 as well.
 class ZMVSignInService : public QObject
 {
     Q_OBJECT
@@ -74,7 +77,9 @@ public:
     ~ZMVSignInService() override;
 
     // Opens the selected store language's database. Kind 1 when it cannot be
-    // opened; otherwise kind 0.
+    // opened, with what stops it (a full disk, no rights, a folder in the
+    // database's place, damage); otherwise kind 0. A sign-in or an account
+    // creation tries again while the database is not open.
     ZMVSignInMessage openStoreDatabase();
     // Something the user is told once after the database opened (a rebuilt
     // database, an unusable key file), kind 7; kind 0 when nothing. Asked after
@@ -117,10 +122,25 @@ signals:
     void accountCreated(const QString &pseudo, const QString &password);
 
 private:
+    // A user of this computer whose password is the one typed.
+    struct KnownUser
+    {
+        QString userId;
+        QString login;
+        QString session;
+        QString credits;
+    };
+
     void fail(int kind, const QString &title, const QString &description);
+    bool ensureDatabase();
     void releaseRequest();
     void signInOnline(const QString &body);
+    std::optional<KnownUser> findKnownUser() const;
     bool signInOffline();
+    // The service could not be reached safely (an insecure address, a
+    // certificate that does not verify): nothing was sent. Said first; the
+    // next attempt that meets the same refusal signs a known user in offline.
+    bool refusedConnection(const QString &reason);
     void startSession(const QString &userId, const QString &login, const QString &session,
                       const QString &credits);
     void finishSignIn(const QString &userId, const QString &login);
@@ -134,4 +154,5 @@ private:
     bool m_signedIn = false;
     bool m_online = false;
     bool m_loading = false;   // signed in, library still loading
+    bool m_toldUnsafe = false; // the user was told the service is not reached safely
 };

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <QTranslator>
 #include <QUrl>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "ZMVDatabase.h"
+#include "ZMVInterfaceTranslation.h"
 #include "ZMVLanguage.h"
 #include "ZMVMessageBox.h"
 #include "ZMVPaths.h"
@@ -145,17 +145,13 @@ int main(int argc, char **argv)
     // Diagnostic for outside drivers (PLAYERMIVO_INSPECT_SOCKET): widget rectangles on request.
     ZMVWidgetInspector::startFromEnvironment(&app);
 
-    // Installed for the whole run; the configuration page finds it by name and
-    // loads another file into it.
-    QTranslator *translator = new QTranslator(&app);
-    translator->setObjectName(QStringLiteral("interfaceTranslator"));
+    // Installed for the whole run, with the toolkit's own texts beside ours;
+    // the configuration page loads another language into them.
+    ZMVInterfaceTranslation::programTranslator();
     initFoldersAndSettings();
     const int interface = storedInterfaceLanguage();
-    QCoreApplication::removeTranslator(translator);
-    (void)translator->load(languageTable()[interface].qmFile,
-                     QCoreApplication::applicationDirPath() + QStringLiteral("/langues"));
+    ZMVInterfaceTranslation::load(interface);
     setInterfaceLanguage(interface);
-    QCoreApplication::installTranslator(translator);
 
     // The argument as decoded by the platform (UTF-8); a path is made absolute
     // against our working folder, since the running instance has its own.

@@ -233,5 +233,45 @@
         <source>Le fichier de clé %1 est inutilisable : saisissez votre mot de passe.</source>
         <translation>The key file %1 cannot be used: please type your password.</translation>
     </message>
+    <message>
+        <source>Espace disque insuffisant.</source>
+        <translation>Not enough disk space.</translation>
+    </message>
+    <message>
+        <source>Le disque du dossier %1 est plein : libérez de la place, puis reconnectez-vous.</source>
+        <translation>The disk of the folder %1 is full: free some space, then sign in again.</translation>
+    </message>
+    <message>
+        <source>Accès refusé à vos données.</source>
+        <translation>Access to your data is denied.</translation>
+    </message>
+    <message>
+        <source>Le PlayerMivo n'a pas le droit d'écrire dans %1 : rendez-le accessible en écriture, puis reconnectez-vous.</source>
+        <translation>PlayerMivo may not write to %1: make it writable, then sign in again.</translation>
+    </message>
+    <message>
+        <source>La base de données ne peut pas être ouverte.</source>
+        <translation>The database cannot be opened.</translation>
+    </message>
+    <message>
+        <source>%1 n'est pas un fichier : déplacez-le ou renommez-le, puis reconnectez-vous.</source>
+        <translation>%1 is not a file: move or rename it, then sign in again.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 est inaccessible pour l'instant : reconnectez-vous plus tard.</source>
+        <translation>The file %1 cannot be reached for now: sign in again later.</translation>
+    </message>
+    <message>
+        <source>L'adresse du service n'est pas sécurisée : rien n'a été envoyé.</source>
+        <translation>The service's address is not secure: nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Le certificat du service n'a pas pu être vérifié : rien n'a été envoyé.</source>
+        <translation>The service's certificate could not be verified: nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Cliquez de nouveau sur VALIDER pour continuer hors-ligne.</source>
+        <translation>Click SIGN IN again to go on offline.</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6sql6-sqlite
+  qt6-translations-l10n
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libsodium-dev libx11-dev libxfixes-dev libsqlite3-dev

@@ -21,6 +21,7 @@
 #include "ZMVDialog.h"
 #include "ZMVDownloader.h"
 #include "ZMVHTTPRequest.h"
+#include "ZMVInterfaceTranslation.h"
 #include "ZMVJsonParser.h"
 #include "ZMVLanguage.h"
 #include "ZMVLoadingFrame.h"
@@ -147,19 +148,7 @@ void ZMVPageConfiguration::refresh()
 {
 }
 
-QTranslator *ZMVPageConfiguration::interfaceTranslator()
-{
-    static const QString name = QStringLiteral("interfaceTranslator");
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application)
-        return nullptr;
-    QTranslator *translator = application->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly);
-    if (!translator) {
-        translator = new QTranslator(application);
-        translator->setObjectName(name);
-    }
-    return translator;
-}
+QTranslator *ZMVPageConfiguration::interfaceTranslator() { return ZMVInterfaceTranslation::programTranslator(); }
 
 // ---------------------------------------------------------------- settings
 
@@ -355,12 +344,8 @@ void ZMVPageConfiguration::onLanguageChanged(int index)
 {
     if (index < 0 || index >= languageCount())
         return;
-    if (QTranslator *translator = interfaceTranslator()) {
-        QCoreApplication::removeTranslator(translator);
-        (void)translator->load(languageTable()[index].qmFile,
-                               QCoreApplication::applicationDirPath() + QStringLiteral("/langues"));
-        QCoreApplication::installTranslator(translator);
-    }
+    // The program's texts and the toolkit's own (its file and folder dialogs).
+    ZMVInterfaceTranslation::load(index);
     ui->labelLangInfo->setText(tr("Veuillez vous reconnecter afin de prendre en compte la modification de langue !"));
     ui->labelLangInfo->setStyleSheet(QStringLiteral("color:white"));
 

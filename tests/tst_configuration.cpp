@@ -3,6 +3,9 @@
 #include <QtTest/QtTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QSettings>
@@ -13,6 +16,7 @@
 #include "PopupAnswerer.h"
 #include "TestEnvironment.h"
 #include "ZMVDatabase.h"
+#include "ZMVInterfaceTranslation.h"
 #include "ZMVLanguage.h"
 #include "ZMVNotificationManager.h"
 #include "ZMVPageConfiguration.h"
@@ -33,6 +37,9 @@ public:
     using ZMVPageConfiguration::ZMVPageConfiguration;
     QString chosenFolder;
     int asked = 0;
+
+    // The page's own folder chooser, as "Parcourir..." shows it.
+    QString askWithTheChooser() { return ZMVPageConfiguration::askVideoFolder(); }
 
 protected:
     QString askVideoFolder() override
@@ -111,6 +118,7 @@ private slots:
     void notificationChangesStored_data();
     void notificationChangesStored();
     void interfaceLanguage();
+    void toolkitTextsFollowTheLanguage();
     void sizeToString_data();
     void sizeToString();
 };
@@ -459,6 +467,63 @@ void TestConfiguration::interfaceLanguage()
     QCOMPARE(translated(), probe);
     QCOMPARE(::interfaceLanguage(), 0);
     QCOMPARE(storedInterfaceLanguage(), 0);
+}
+
+// The folder chooser of "Parcourir..." speaks the interface language: its
+// "Look in" label and its cancel button, read while it is open.
+void TestConfiguration::toolkitTextsFollowTheLanguage()
+{
+    auto chooserTexts = [this] {
+        QStringList texts;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            poll.stop();
+            auto *lookIn = chooser->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+            auto *buttons = chooser->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            texts << (lookIn ? lookIn->text() : QString())
+                  << (buttons && buttons->button(QDialogButtonBox::Cancel)
+                              ? buttons->button(QDialogButtonBox::Cancel)->text()
+                              : QString());
+            chooser->reject();
+        });
+        poll.start(20);
+        page->askWithTheChooser();
+        return texts;
+    };
+    // The chooser is read here, not answered as the page's popups are.
+    delete popups;
+    popups = nullptr;
+    const auto answerPopupsAgain = qScopeGuard([this] { popups = new PopupAnswerer(this); });
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/qtbase_fr.qm")),
+             "the toolkit's French texts are installed (scripts/install-deps.sh)");
+
+    setInterfaceLanguage(1);
+    makePage();
+    auto *combo = child<QComboBox>("comboboxLanguage");
+    combo->setCurrentIndex(0);
+    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler" }));
+    combo->setCurrentIndex(1);
+    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel" }));
+    QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
+             QStringLiteral("Player settings"));
+
+    // Without the toolkit's files the program's own texts still change;
+    // the toolkit's show untranslated.
+    ZMVInterfaceTranslation::load(0);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Voir dans :"));
+    ZMVInterfaceTranslation::load(1, TestEnvironment::tmpDir() + QStringLiteral("/no-translations"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
+             QStringLiteral("Player settings"));
+    ZMVInterfaceTranslation::load(0, TestEnvironment::tmpDir() + QStringLiteral("/no-translations"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
+             QStringLiteral("Configuration du player"));
+    combo->setCurrentIndex(0);
 }
 
 void TestConfiguration::sizeToString_data()

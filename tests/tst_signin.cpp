@@ -13,8 +13,11 @@
 #include <QTcpServer>
 #include <memory>
 
+#include "FileSizeLimit.h"
 #include "LocalStoreProcess.h"
 #include "MiniHttpServer.h"
+#include "PermissionBits.h"
+#include "TestEnvironment.h"
 #include "ZMVAuthentificationDialog.h"
 #include "ZMVDatabase.h"
 #include "ZMVHTTPRequest.h"
@@ -59,6 +62,8 @@ private slots:
     void rememberMeBoxFillsTheNextForm();
     void signInThroughTheForm();
     void accountCreationSignsIn();
+    void unusableDataFolder_data();
+    void unusableDataFolder();
 
 private:
     template<typename T> T *child(const char *name)
@@ -419,6 +424,117 @@ void SignInFormTest::accountCreationSignsIn()
     QCOMPARE(m_store->receivedRequests("playerRegister").size(), 1);
     QCOMPARE(m_store->receivedRequests("playerAuthenticate").size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), 10000);
+}
+
+void SignInFormTest::unusableDataFolder_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description"); // %1: the file or folder at fault
+    QTest::addColumn<bool>("namesTheFile");
+    const QString rights = "Le PlayerMivo n'a pas le droit d'écrire dans %1 : rendez-le accessible en "
+                           "écriture, puis reconnectez-vous.";
+    QTest::newRow("disk full") << "full"
+                               << "Espace disque insuffisant."
+                               << "Le disque du dossier %1 est plein : libérez de la place, puis reconnectez-vous."
+                               << false;
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "Accès refusé à vos données." << rights << false;
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "Accès refusé à vos données." << rights << true;
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "La base de données ne peut pas être ouverte."
+                                           << "%1 n'est pas un fichier : déplacez-le ou renommez-le, puis "
+                                              "reconnectez-vous."
+                                           << true;
+}
+
+// A data folder that cannot take the database: the form says what stops it
+// and where, keeps the database as it is, and signs in once the cause is gone.
+void SignInFormTest::unusableDataFolder()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    QFETCH(bool, namesTheFile);
+    startStore();
+    // The database an earlier start left.
+    makeDialog();
+    delete m_dialog;
+    m_dialog = nullptr;
+    const QString path = databasePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY(!QFile::exists(path + "-shm"));
+    auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    QVERIFY(before.size() > 16 * 1024);
+
+    const QString moved = TestEnvironment::tmpDir() + "/moved-away";
+    std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<PermissionBits> bits;
+    bool mended = false;
+    auto mend = [&] {
+        if (std::exchange(mended, true))
+            return;
+        limit.reset();
+        bits.reset();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(path).isDir())
+            QDir().rename(path, moved);
+        else
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const auto mendAtTheEnd = qScopeGuard(mend);
+    if (cause == "full") {
+        limit = std::make_unique<FileSizeLimit>(16 * 1024);
+        QVERIFY(limit->isActive());
+    } else if (cause == "read-only folder" || cause == "read-only file") {
+        QVERIFY(QFile::setPermissions(cause == "read-only file" ? path : folder,
+                                      cause == "read-only file" ? QFile::ReadOwner
+                                                                : QFile::ReadOwner | QFile::ExeOwner));
+        bits = std::make_unique<PermissionBits>();
+        QVERIFY(bits->isActive());
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        QFile kept(path + "/notes.txt");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+    }
+
+    makeDialog();
+    const QString at = QDir::toNativeSeparators(namesTheFile ? path : folder);
+    QCOMPARE(m_dialog->errorKind(), 1);
+    QCOMPARE(child<QLabel>("labelError")->text(), title);
+    QCOMPARE(child<QLabel>("labelDesc")->text(), description.arg(at));
+    QVERIFY(child<QWidget>("widgetError")->isVisible());
+
+    // A sign-in while the cause lasts tries again and says it again.
+    child<QLineEdit>("editUsername")->setText(LocalStoreProcess::kDemoLogin);
+    child<QLineEdit>("editPassword")->setText(LocalStoreProcess::kDemoPassword);
+    QVERIFY(child<QWidget>("buttonAuthenticate")->isEnabled());
+    child<QPushButton>("buttonAuthenticate")->click();
+    QCOMPARE(m_dialog->errorKind(), 1);
+    QCOMPARE(child<QLabel>("labelDesc")->text(), description.arg(at));
+    QVERIFY(child<QWidget>("buttonAuthenticate")->isEnabled());
+    QCOMPARE(m_store->receivedRequests("playerAuthenticate").size(), 0);
+    QVERIFY(!m_dialog->isAuthenticated());
+
+    // Nothing was set aside or changed: the database is the one the user had.
+    mend();
+    QCOMPARE(QDir(folder).entryList({ "database.sqlite.damaged-*" }, QDir::AllEntries).size(), 0);
+    if (cause == "folder")
+        QVERIFY(QFile::exists(moved + "/notes.txt"));
+    else
+        QVERIFY(contents() == before);
+
+    // Mended, the next sign-in goes through.
+    child<QPushButton>("buttonAuthenticate")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isAuthenticated(), 10000);
+    QVERIFY(m_dialog->isOnline());
+    QDir(moved).removeRecursively();
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -103,6 +104,8 @@ private slots:
     void rememberedPerStoreLanguage();
     void proxyAppliedAtAttempt_data();
     void proxyAppliedAtAttempt();
+    void serviceNotReachedSafely_data();
+    void serviceNotReachedSafely();
     void unusableKeyFileKeepsPasswords();
 
 private:
@@ -622,6 +625,91 @@ void SignInServiceTest::proxyAppliedAtAttempt()
     // the local store, which refuses these credentials.)
     QTRY_VERIFY_WITH_TIMEOUT(!m_service->isBusy(), 10000);
     QVERIFY(!m_service->isSignedIn());
+}
+
+void SignInServiceTest::serviceNotReachedSafely_data()
+{
+    QTest::addColumn<bool>("certificate");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("untrusted certificate")
+            << true << "Le certificat du service n'a pas pu être vérifié : rien n'a été envoyé.";
+    QTest::newRow("plain http to another host")
+            << false << "L'adresse du service n'est pas sécurisée : rien n'a été envoyé.";
+}
+
+// A service that cannot be reached safely gets nothing: the user hears why
+// (not "is your Internet working?"); a user known here goes on offline only
+// after that, at the next attempt.
+void SignInServiceTest::serviceNotReachedSafely()
+{
+    QFETCH(bool, certificate);
+    QFETCH(QString, reason);
+    const QString offline = "Cliquez de nouveau sur VALIDER pour continuer hors-ligne.";
+    signInOnce();
+    QVERIFY(m_store.clearReceivedRequests());
+
+    // Whatever would leave this computer goes to this proxy.
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    auto viaProxy = [&proxy](ZMVSignInForm typed) {
+        typed.proxy.enabled = true;
+        typed.proxy.server = "127.0.0.1";
+        typed.proxy.port = proxy.serverPort();
+        return typed;
+    };
+    LocalStoreProcess tls;
+    if (certificate) {
+        // The store's own certificate, from no authority this computer trusts.
+        QVERIFY(tls.startTls());
+        QVERIFY(tls.writeClientSettings());
+    } else {
+        QSettings(settingsFilePath(), QSettings::IniFormat)
+                .setValue("service/url", QString("http://store.example:%1").arg(m_store.port()));
+    }
+    auto attempt = [&](const ZMVSignInForm &typed, Outcome &outcome) {
+        if (m_service->signIn(viaProxy(typed)))
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.ended(), 10000);
+    };
+
+    // Nobody known here: the reason alone.
+    Outcome unknown(m_service);
+    attempt(form("nobody", "secret"), unknown);
+    QCOMPARE(unknown.kind(), 8);
+    QCOMPARE(unknown.title(), QString("Nous ne parvenons pas à vous identifier."));
+    QCOMPARE(unknown.description(), reason);
+    dropService();
+    newService();
+
+    // The demo user: told first, offline at the next attempt.
+    Outcome told(m_service);
+    attempt(form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword), told);
+    QCOMPARE(told.kind(), 8);
+    QCOMPARE(told.description(), reason + ' ' + offline);
+    QVERIFY(!m_service->isSignedIn());
+    Outcome again(m_service);
+    attempt(form(LocalStoreProcess::kDemoLogin, LocalStoreProcess::kDemoPassword), again);
+    QCOMPARE(again.signedIn.count(), 1);
+    QVERIFY(m_service->isSignedIn());
+    QVERIFY(!m_service->isOnline());
+    dropService();
+    newService();
+
+    // An account is not created there either.
+    ZMVAccountForm newAccount = account("neo@mail.test", "neo-password", "neo");
+    newAccount.proxy = viaProxy(ZMVSignInForm()).proxy;
+    Outcome creation(m_service);
+    if (m_service->createAccount(newAccount))
+        QTRY_VERIFY_WITH_TIMEOUT(creation.ended(), 10000);
+    QCOMPARE(creation.kind(), 8);
+    QCOMPARE(creation.title(), QString("Une erreur est survenue lors de la création."));
+    QCOMPARE(creation.description(), reason);
+
+    // Nothing reached the service or went past this computer.
+    QCOMPARE(m_store.receivedRequests("playerAuthenticate").size(), 0);
+    QCOMPARE(m_store.receivedRequests("playerRegister").size(), 0);
+    if (certificate)
+        QCOMPARE(tls.receivedRequests().size(), 0);
+    QVERIFY(!proxy.hasPendingConnections());
 }
 
 // A key file that cannot be used: the user is told once, sign-in still works
