@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <cerrno>
 #include <utility>
 #include "ZMVHTTPRequest.h"
 #include "ZMVPaths.h"
@@ -68,7 +69,7 @@ void ZMVDownloader::download(const QString &address)
     m_writeError.clear();
 
     if (!m_fileName.isEmpty()) {
-        QString reason;
+        int reason = 0;
         QPointer<ZMVDownloader> guard(this);
         m_file = ZMVFileWriter::open(m_fileName, kWriteBacklog, [guard] {
             if (guard)
@@ -77,7 +78,7 @@ void ZMVDownloader::download(const QString &address)
         if (!m_file) {
             // Nothing is fetched into a file that cannot be written; the
             // failure arrives like any other, after the caller's call returns.
-            m_writeError = writeErrorText(reason);
+            m_writeError = fileErrorText(reason);
             const int serial = m_serial;
             QMetaObject::invokeMethod(this, [this, serial] {
                 if (serial == m_serial)
@@ -111,10 +112,55 @@ void ZMVDownloader::abort()
     }
 }
 
-QString ZMVDownloader::writeErrorText(const QString &reason) const
+QString ZMVDownloader::fileErrorText(int code) const
 {
-    const QString folder = QDir::toNativeSeparators(QFileInfo(m_fileName).absolutePath());
-    return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, reason);
+    return writeErrorText(code, QFileInfo(m_fileName).absolutePath());
+}
+
+QString ZMVDownloader::writeErrorText(int code, const QString &folder)
+{
+    QString reason;
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        reason = tr("espace disque insuffisant");
+        break;
+    case EFBIG:
+        reason = tr("fichier trop volumineux pour ce disque");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = tr("écriture non autorisée");
+        break;
+    case EROFS:
+        reason = tr("disque en lecture seule");
+        break;
+    case ENOTDIR:
+    case EEXIST:
+        reason = tr("un fichier occupe la place du dossier");
+        break;
+    case EISDIR:
+        reason = tr("un dossier occupe la place du fichier");
+        break;
+    case ENOENT:
+        reason = tr("dossier introuvable");
+        break;
+    case ENAMETOOLONG:
+        reason = tr("nom de fichier trop long");
+        break;
+    case EIO:
+        reason = tr("erreur d'accès au disque");
+        break;
+    case EMFILE:
+    case ENFILE:
+        reason = tr("trop de fichiers ouverts");
+        break;
+    default:
+        reason = tr("écriture impossible (code %1)").arg(code);
+        break;
+    }
+    // The reason first: a long folder is what may be cut off.
+    return tr("Erreur - %1 (dossier : %2)").arg(reason, QDir::toNativeSeparators(folder));
 }
 
 // Hands what the reply holds to the writer.
@@ -125,7 +171,7 @@ bool ZMVDownloader::drainReply(bool all)
         m_statusKnown = true;
         m_keepBody = m_file && statusAccepted(m_reply);
     }
-    if (m_keepBody && !m_file->failure().isEmpty())
+    if (m_keepBody && m_file->failure() != 0)
         return false;
     if (m_keepBody && !all && m_file->backlogged())
         return true;    // the writer calls onReadyRead again once it caught up
@@ -146,7 +192,7 @@ bool ZMVDownloader::drainReply(bool all)
 // folder without write permission) would only waste the rest.
 void ZMVDownloader::failWrite()
 {
-    m_writeError = writeErrorText(m_file ? m_file->failure() : QString());
+    m_writeError = fileErrorText(m_file ? m_file->failure() : 0);
     m_keepBody = false;
     if (m_reply)
         m_reply->abort();
@@ -190,7 +236,7 @@ void ZMVDownloader::finishedRequest()
     if (error == QNetworkReply::OperationCanceledError && !m_aborted && m_writeError.isEmpty())
         error = QNetworkReply::TimeoutError;
     if (m_writeError.isEmpty() && reply->bytesAvailable() > 0 && !drainReply(true))
-        m_writeError = writeErrorText(m_file->failure());
+        m_writeError = fileErrorText(m_file->failure());
     m_reply = nullptr;
 
     // Without redirect following, a 3xx ends without a network error: its body
@@ -207,23 +253,22 @@ void ZMVDownloader::finishedRequest()
     const int serial = m_serial;
     if (m_file) {
         QPointer<ZMVDownloader> guard(this);
-        ZMVFileWriter::close(std::exchange(m_file, nullptr), [guard, serial, error, errorText](const QString &failure) {
+        ZMVFileWriter::close(std::exchange(m_file, nullptr), [guard, serial, error, errorText](int failure) {
             if (guard)
                 guard->report(serial, error, errorText, failure);
         });
         return;
     }
-    report(serial, error, errorText, QString());
+    report(serial, error, errorText, 0);
 }
 
-void ZMVDownloader::report(int serial, QNetworkReply::NetworkError error, const QString &errorText,
-                           const QString &failure)
+void ZMVDownloader::report(int serial, QNetworkReply::NetworkError error, const QString &errorText, int failure)
 {
     if (serial != m_serial)
         return;
     // The file refused bytes: that is the failure, whatever the network said.
-    if (m_writeError.isEmpty() && !failure.isEmpty())
-        m_writeError = writeErrorText(failure);
+    if (m_writeError.isEmpty() && failure)
+        m_writeError = fileErrorText(failure);
     if (!m_writeError.isEmpty())
         emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
     else if (error != QNetworkReply::NoError)

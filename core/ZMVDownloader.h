@@ -23,6 +23,9 @@ public:
     // The reason the last transfer stopped because its file could not be
     // written (empty when it did not).
     QString writeError() const { return m_writeError; }
+    // What the user reads when a file cannot be written into `folder`: the
+    // reason for the system's error number first, then the folder.
+    static QString writeErrorText(int code, const QString &folder);
 
 signals:
     void successDownload();
@@ -40,8 +43,9 @@ private:
     // bounded buffer then holds the connection back) unless `all` is set.
     bool drainReply(bool all = false);
     void failWrite();
-    QString writeErrorText(const QString &reason) const;
-    void report(int serial, QNetworkReply::NetworkError error, const QString &errorText, const QString &failure);
+    // writeErrorText() for the folder of the file being written.
+    QString fileErrorText(int code) const;
+    void report(int serial, QNetworkReply::NetworkError error, const QString &errorText, int failure);
 
     QPointer<QNetworkReply> m_reply;
     QString m_fileName;

@@ -18,8 +18,9 @@ public:
     {
     public:
         ~File();
-        // Why the file refused bytes ("" while it takes them all).
-        QString failure() const;
+        // Why the file refused bytes: the system's error number (0 while it
+        // takes them all).
+        int failure() const;
         // Whether more than `limit` bytes wait for the disk: the caller then
         // stops handing pieces over until the resume callback runs.
         bool backlogged();
@@ -34,14 +35,18 @@ public:
         std::atomic<bool> m_waiting{false};
     };
 
-    // Opens (and empties) the file for writing; null with the reason in
-    // `error` when it cannot be opened. `resume` runs once the bytes waiting
-    // for the disk fell back under `limit` after backlogged() said so.
-    static std::shared_ptr<File> open(const QString &fileName, qint64 limit, std::function<void()> resume,
-                                      QString *error);
+    // Opens (and empties) the file for writing; null with the system's error
+    // number in `error` when it cannot be opened. `resume` runs once the bytes
+    // waiting for the disk fell back under `limit` after backlogged() said so.
+    static std::shared_ptr<File> open(const QString &fileName, qint64 limit, std::function<void()> resume, int *error);
     // Hands a piece over; nothing is written after a failure.
     static void write(const std::shared_ptr<File> &file, const QByteArray &piece);
     // Closes the file once every piece is written, then runs `done` with the
-    // failure ("" when none).
-    static void close(const std::shared_ptr<File> &file, std::function<void(const QString &)> done);
+    // failure (0 when none).
+    static void close(const std::shared_ptr<File> &file, std::function<void(int)> done);
+
+    // Makes a folder and the missing folders above it; 0, or the system's
+    // error number of the step that failed (ENOTDIR when a file stands where
+    // one of the folders should be).
+    static int makeFolder(const QString &path);
 };

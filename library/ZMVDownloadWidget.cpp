@@ -1,14 +1,15 @@
 #include "ZMVDownloadWidget.h"
 #include "ui_ZMVDownloadWidget.h"
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <algorithm>
+#include <utility>
 #include "ZMVCourseFileNames.h"
 #include "ZMVDownloader.h"
+#include "ZMVFileWriter.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
 #include "ZMVPageDownloads.h"
@@ -467,17 +468,23 @@ void ZMVDownloadWidget::nextDownload()
         return;
     }
 
-    m_downloader = new ZMVDownloader;
-    m_request = new ZMVHTTPRequest;
     m_progressBar->setDisplayedValue(0);
-
     const ZMVVideoFile &video = m_purchase.files[chosen];
     const QString courseTitle = m_purchase.courseTitle.isEmpty() ? m_purchase.title : m_purchase.courseTitle;
-    // A folder that cannot be made shows when the file cannot be opened.
-    QDir().mkpath(videoFolder() + QLatin1Char('/') + ZMVCourseFileNames::courseFolderName(m_purchase.id, courseTitle));
     m_targetFile = ZMVCourseFileNames::videoPath(videoFolder(), m_purchase.id, courseTitle, video.fileId, video.title);
-
     setTitleText(shownTitle);
+
+    // A course folder that cannot be made stops the row with the reason,
+    // before anything is asked of the service.
+    const QString folder = QFileInfo(m_targetFile).absolutePath();
+    if (const int error = ZMVFileWriter::makeFolder(folder)) {
+        recordFailure();
+        stopOnFailure(ZMVDownloader::writeErrorText(error, folder), true);
+        return;
+    }
+
+    m_downloader = new ZMVDownloader;
+    m_request = new ZMVHTTPRequest;
 
     connect(m_downloader, &ZMVDownloader::successDownload, this, &ZMVDownloadWidget::onSuccessDownload);
     connect(m_downloader, &ZMVDownloader::errorDownload, this, &ZMVDownloadWidget::onErrorDownload);
@@ -648,25 +655,17 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
             m_downloader = nullptr;
         }
         removePartialFile();
-        if (m_mirrorRow) {
-            m_mirrorRow->setToError(QStringLiteral("Error"));
-            m_mirrorRow = nullptr;
-        }
+        releaseMirror();
         addFailed(fileId);
         m_skippedThisRun.append(fileId);
         nextDownload();
         return;
     }
 
-    setToError(message);
-    if (writeFailed)
-        showErrorText(message);
-    syncMirror();
-    if (m_mirrorRow)
-        m_mirrorRow->setToError(QStringLiteral("Error"));
-    m_mirrorRow = nullptr;
-
     if (isBoundChild() && !m_stopped && isSkipCode(code)) {
+        setToError(message);
+        syncMirror();
+        releaseMirror();
         // The course row passes over the refused video and goes on with
         // this row's slot.
         m_parentRow->addFailed(fileId);
@@ -677,11 +676,28 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
             course->nextDownload();
         return;
     }
+    stopOnFailure(message, writeFailed);
+}
+
+void ZMVDownloadWidget::stopOnFailure(const QString &message, bool showReason)
+{
+    setToError(message);
+    if (showReason)
+        showErrorText(message);
+    syncMirror();
+    releaseMirror();
     ZMVDownloadWidget *course = isBoundChild() ? m_parentRow : nullptr;
     abort();
     failCourseRow(message);
-    if (course && writeFailed)
+    if (course && showReason)
         course->showErrorText(message);
+}
+
+void ZMVDownloadWidget::releaseMirror()
+{
+    ZMVDownloadWidget *mirror = std::exchange(m_mirrorRow, nullptr);
+    if (mirror && !mirror->m_finished)
+        mirror->setToError(QStringLiteral("Error"));
 }
 
 void ZMVDownloadWidget::setToError(QString error)

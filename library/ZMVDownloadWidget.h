@@ -111,6 +111,13 @@ private:
     void failCourseRow(const QString &error);
     // The reason of a failure, shown in place of the remaining time.
     void showErrorText(const QString &text);
+    // The current video failed for good: retry look (with the reason in
+    // place of the remaining time when showReason), slot freed, the course
+    // row of a bound child row stopped too.
+    void stopOnFailure(const QString &message, bool showReason);
+    // The mirror row no longer shows a transfer of this row: unless it
+    // finished, it offers a new try.
+    void releaseMirror();
     bool isBoundChild() const { return m_parentRow && m_boundToParent; }
     ZMVDownloadWidget *courseRow() { return m_parentRow ? m_parentRow : this; }
     const ZMVVideoFile *currentVideoFile() const;

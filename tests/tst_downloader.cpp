@@ -296,9 +296,9 @@ private slots:
         const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(reader >= 0);
         int resumed = 0;
-        QString error;
+        int error = 0;
         auto file = ZMVFileWriter::open(pipe, 256 * 1024, [&resumed] { ++resumed; }, &error);
-        QVERIFY2(file, qPrintable(error));
+        QVERIFY2(file, qPrintable(qt_error_string(error)));
         const QByteArray piece = pattern(128 * 1024);
         for (int i = 0; i < 8; ++i)
             ZMVFileWriter::write(file, piece);
@@ -309,8 +309,8 @@ private slots:
         // The disk takes everything: the reader is called once, every byte
         // arrives in order, and the close reports no failure.
         QByteArray received;
-        QString failure = "<none>";
-        ZMVFileWriter::close(file, [&failure](const QString &f) { failure = f; });
+        int failure = -1;
+        ZMVFileWriter::close(file, [&failure](int f) { failure = f; });
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             char buffer[65536];
             ssize_t n;
@@ -318,7 +318,7 @@ private slots:
                 received.append(buffer, int(n));
             return received.size() == 8 * piece.size();
         }(), 5000);
-        QTRY_COMPARE(failure, QString());
+        QTRY_COMPARE(failure, 0);
         QCOMPARE(resumed, 1);
         QVERIFY(!file->backlogged());
         QCOMPARE(received, piece.repeated(8));

@@ -11,13 +11,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrlQuery>
+#include <sys/stat.h>
 #include "TestDatabase.h"
+#include "FilePermissionsEnforced.h"
 #include "LocalStoreProcess.h"
 #include "ZMVCourseFileNames.h"
 #include "ZMVDatabase.h"
@@ -29,6 +33,7 @@
 #include "ZMVProgressBar.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVScrambler.h"
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -556,47 +561,78 @@ void TestDownloads::expandedRowsDownloadAll()
     QCOMPARE(courseAnnouncements, 7);
 }
 
+// A course folder or file that cannot be written stops the row with the
+// true reason, in the interface language, before the folder.
 void TestDownloads::writeErrorStopsRow_data()
 {
-    QTest::addColumn<bool>("diskFull");
-    QTest::newRow("course folder cannot be made") << false;
-    QTest::newRow("disk full") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << "disk full" << false << "espace disque insuffisant";
+    QTest::newRow("disk full, English") << "disk full" << true << "not enough disk space";
+    QTest::newRow("video folder read-only") << "video folder read-only" << false << "écriture non autorisée";
+    QTest::newRow("course folder read-only") << "course folder read-only" << false << "écriture non autorisée";
+    QTest::newRow("read-only, English") << "video folder read-only" << true << "writing not allowed";
+    QTest::newRow("a file in the course folder's place")
+            << "file in place" << false << "un fichier occupe la place du dossier";
 }
 
 void TestDownloads::writeErrorStopsRow()
 {
-    QFETCH(bool, diskFull);
+    QFETCH(QString, cause);
+    QFETCH(bool, english);
+    QFETCH(QString, reason);
     const ZMVPurchase course = manager()->purchases().value(112);
     const ZMVVideoFile video = course.files.first();
     const QString target = expectedPath(course, video);
     const QString folder = QFileInfo(target).absolutePath();
-    if (diskFull) {
+    const QByteArray readOnly = QFile::encodeName(cause == "video folder read-only" ? videoFolder() : folder);
+    if (cause == "disk full") {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), ZMVCourseFileNames::partialName(target)));
-    } else {
-        // A file where the course folder should be: even root cannot write there.
+    } else if (cause == "file in place") {
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(QString::fromLocal8Bit(readOnly)));
+        QCOMPARE(::chmod(readOnly.constData(), 0555), 0);
     }
+    auto restore = qScopeGuard([&] {
+        ::chmod(readOnly.constData(), 0755);
+        QFile::remove(ZMVCourseFileNames::partialName(target));
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+    });
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(TestEnvironment::binDir() + QStringLiteral("/langues/english.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    auto french = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
     // Slow enough that waiting for the end of the transfer would show.
     const qint64 size = servedFile(video.fileId).size();
     QVERIFY(m_store.fileFault(QStringLiteral("/files/video/%1.zel").arg(video.fileId), QStringLiteral("slow"), 0,
                               size / 20));
     ZMVPageDownloads *page = makePage();
     ZMVDownloadWidget *row = page->rows().value(112);
-    row->clickDownload();
-    QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), QStringLiteral("Relancer"), 8000);
+    {
+        // Read-only means read-only, also for tests run as root.
+        FilePermissionsEnforced permissions;
+        row->clickDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), english ? QStringLiteral("Retry") : QStringLiteral("Relancer"),
+                                  8000);
+    }
     QVERIFY(!row->isFinished());
     QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
-    // The reason is on the row and names the folder.
-    QVERIFY2(row->commentText().contains(folder), qPrintable(row->commentText()));
+    // The reason comes first, then the folder.
+    const QString expected = english ? QStringLiteral("Error - %1 (folder: %2)").arg(reason, folder)
+                                     : QStringLiteral("Erreur - %1 (dossier : %2)").arg(reason, folder);
+    QCOMPARE(row->commentText(), expected);
     QVERIFY(row->findChild<QLabel *>("comment")->isVisibleTo(row));
     QCOMPARE(row->errorMessage(), row->commentText());
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(manager()->purchases().value(112).files.first().ZMVPath.isEmpty());
     QVERIFY(m_announced.isEmpty());
-    QFile::remove(ZMVCourseFileNames::partialName(target));
-    QFile::remove(folder);
 }
 
 void TestDownloads::partialFilesRemovedAtStart()
