@@ -20,6 +20,7 @@
 #include "ZMVNotificationManager.h"
 
 QVector<ZMVDownloadWidget *> ZMVDownloadWidget::s_runningDownloads;
+QList<ZMVDownloadWidget *> ZMVDownloadWidget::s_rows;
 QQueue<ZMVDownloadWidget *> ZMVDownloadWidget::s_waitingDownloads;
 QIcon *ZMVDownloadWidget::s_playIcon = nullptr;
 QIcon *ZMVDownloadWidget::s_retryIcon = nullptr;
@@ -52,6 +53,7 @@ ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, co
         s_playIcon = new QIcon(QStringLiteral(":/ZMVMainWindow/Resources/icon_play.png"));
         s_retryIcon = new QIcon(QStringLiteral(":/ZMVMainWindow/Resources/retry.png"));
     }
+    s_rows.append(this);
     ui->setupUi(this);
     ui->expand->setIcon(QIcon(QLatin1String(kArrowRight)));
     ui->button->setFixedSize(116, 25);
@@ -88,6 +90,7 @@ ZMVDownloadWidget::~ZMVDownloadWidget()
     // shared lists never keep a pointer to a deleted row.
     s_waitingDownloads.removeAll(this);
     abort();
+    s_rows.removeAll(this);
     for (ZMVDownloadWidget *child : std::as_const(m_childRows)) {
         child->m_parentRow = nullptr;
         child->setDisconnected();
@@ -127,6 +130,18 @@ bool ZMVDownloadWidget::isRunning() const { return s_runningDownloads.contains(c
 bool ZMVDownloadWidget::isWaiting() const { return s_waitingDownloads.contains(const_cast<ZMVDownloadWidget *>(this)); }
 
 bool ZMVDownloadWidget::isBusy() const { return isRunning() || isWaiting() || m_waitingForChild; }
+
+bool ZMVDownloadWidget::showsCourseTransfer()
+{
+    if (!m_parentRow || m_purchase.files.isEmpty()
+        || fetcherOf(m_purchase.id, quint32(m_purchase.files.firstKey())) != m_parentRow)
+        return false;
+    if (m_parentRow->m_mirrorRow != this) {
+        m_parentRow->m_mirrorRow = this;
+        m_parentRow->syncMirror();
+    }
+    return true;
+}
 
 void ZMVDownloadWidget::handSlotTo(ZMVDownloadWidget *other)
 {
@@ -262,6 +277,15 @@ void ZMVDownloadWidget::syncMirror()
         m_mirrorRow->m_progressBar->setVisible(!m_progressBar->isHidden());
         m_mirrorRow->m_progressBar->setDisplayedValue(m_progressBar->displayedValue());
     }
+    if (m_mirrorRow->m_clickTarget != ClickNone) {
+        // The video is this row's transfer: a click on the mirror row would
+        // only start it a second time.
+        m_mirrorRow->m_clickTarget = ClickNone;
+        m_mirrorRow->ui->button->setIcon(QIcon());
+        m_mirrorRow->ui->button->setStyleSheet(QLatin1String(kButtonWaitingStyle));
+        m_mirrorRow->ui->button->setCursor(Qt::ArrowCursor);
+        m_mirrorRow->ui->button->setToolTip(QString());
+    }
     m_mirrorRow->ui->button->setText(ui->button->text());
     m_mirrorRow->ui->button->setVisible(!ui->button->isHidden());
     m_mirrorRow->ui->comment->setVisible(!ui->comment->isHidden());
@@ -308,7 +332,7 @@ void ZMVDownloadWidget::onClickDownload()
             m_page->showNoConnectionDialog();
         return;
     }
-    if (isBusy())
+    if (isBusy() || showsCourseTransfer())
         return;
     // A finished row has nothing more to fetch unless a video failed.
     if (m_finished && !missesAFile(m_purchase))
@@ -383,7 +407,7 @@ void ZMVDownloadWidget::nextDownload()
         abort();
         return;
     }
-    m_mirrorRow = nullptr;
+    releaseMirror();
     m_waitingForChild = false;
     if (!isRunning() && s_runningDownloads.size() < kMaxRunning)
         s_runningDownloads.append(this);
@@ -468,6 +492,20 @@ void ZMVDownloadWidget::nextDownload()
         return;
     }
 
+    // One video is never fetched twice at once: a row whose video another
+    // row is fetching leaves that transfer alone.
+    if (ZMVDownloadWidget *fetcher = fetcherOf(m_purchase.id, quint32(chosen)); fetcher && fetcher != this) {
+        abort();
+        if (fetcher == m_parentRow) {
+            // The course row fetches it: this row shows that transfer.
+            fetcher->m_mirrorRow = this;
+            fetcher->syncMirror();
+        } else {
+            setToError(tr("Erreur - vidéo déjà en cours de téléchargement"));
+        }
+        return;
+    }
+
     m_progressBar->setDisplayedValue(0);
     const ZMVVideoFile &video = m_purchase.files[chosen];
     const QString courseTitle = m_purchase.courseTitle.isEmpty() ? m_purchase.title : m_purchase.courseTitle;
@@ -536,8 +574,6 @@ void ZMVDownloadWidget::onErrorRequest(QNetworkReply::NetworkError code, QString
     Q_UNUSED(text)
     setToError(tr("Erreur - connexion impossible"));
     recordFailure();
-    if (m_mirrorRow)
-        m_mirrorRow->setToError(QStringLiteral("Error"));
     abort();
     // The course row waited for this row: it stops as well.
     failCourseRow(tr("Erreur - connexion impossible"));
@@ -700,6 +736,15 @@ void ZMVDownloadWidget::releaseMirror()
         mirror->setToError(QStringLiteral("Error"));
 }
 
+ZMVDownloadWidget *ZMVDownloadWidget::fetcherOf(quint32 courseId, quint32 fileId)
+{
+    for (ZMVDownloadWidget *row : std::as_const(s_rows))
+        if ((row->m_downloader || row->m_request) && row->m_purchase.id == courseId
+            && row->m_currentVideo == qint32(fileId))
+            return row;
+    return nullptr;
+}
+
 void ZMVDownloadWidget::setToError(QString error)
 {
     m_errorMessage = error;
@@ -772,6 +817,7 @@ void ZMVDownloadWidget::announce()
 void ZMVDownloadWidget::abort()
 {
     m_waitingForChild = false;
+    releaseMirror();
     const bool heldSlot = s_runningDownloads.removeAll(this) > 0;
     if (m_downloader) {
         ZMVDownloader *downloader = m_downloader;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -94,6 +95,7 @@ private slots:
     void unannouncedLength();
     void sortBySoftware();
     void expandWhileDownloading();
+    void childRowOfVideoBeingFetched();
     void coursesOutsideTheLibrary();
     void pagesOfFifteen();
 
@@ -773,6 +775,42 @@ void TestDownloads::expandWhileDownloading()
         return a.text == row->purchase().title;
     }));
     QCOMPARE(courseAnnouncements, 1);
+}
+
+void TestDownloads::childRowOfVideoBeingFetched()
+{
+    // Course 119's first address request is held back: the course row is
+    // fetching the address of its first video when the course is expanded.
+    QVERIFY(m_store.delayReplies(QStringLiteral("playerFileUrl"), 1500, 1));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(119);
+    row->clickDownload();
+    const quint32 first = quint32(row->purchase().files.firstKey());
+    buttonOf(row, "expand")->click();
+    ZMVDownloadWidget *mirror = row->childRows().value(first);
+    QCOMPARE(mirror->buttonText(), QStringLiteral("en attente"));
+    QPushButton *button = buttonOf(mirror, "button");
+
+    // Neither a click on its button nor a direct request starts a second
+    // transfer of that video.
+    QTest::mouseClick(button, Qt::LeftButton);
+    mirror->clickDownload();
+    QVERIFY(!ZMVDownloadWidget::runningRows().contains(mirror));
+    QVERIFY(!ZMVDownloadWidget::waitingRows().contains(mirror));
+    QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+
+    // The course row's transfer brings the video in; the child row shows it done.
+    QTRY_VERIFY_WITH_TIMEOUT(mirror->isFinished(), 20000);
+    const QString path = manager()->purchases().value(119).files.value(qint32(first)).ZMVPath;
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(file.readAll(), servedFile(first));
+    row->setDisconnected();
+    waitUntilIdle();
+    int asked = 0;
+    for (const QJsonValue &request : m_store.receivedRequests(QStringLiteral("playerFileUrl")))
+        asked += request.toObject().value("query").toObject().value("file").toString() == QString::number(first);
+    QCOMPARE(asked, 1);
 }
 
 void TestDownloads::coursesOutsideTheLibrary()
