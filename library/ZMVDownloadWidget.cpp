@@ -64,6 +64,11 @@ ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, co
         title += QStringLiteral(" [ %1 ").arg(m_purchase.files.size()) + tr("vidéos") + QStringLiteral(" ]");
     setTitleText(title);
     setCommentText(QString());
+    // A long text (a failure's reason and folder) is cut at the row's end
+    // instead of widening the page past the window; the space at the end of
+    // the row goes to it first.
+    ui->comment->setMinimumWidth(1);
+    ui->horizontalSpacer->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     if (!m_parentRow) {
         ui->indent->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
         ui->horizontalLayout->invalidate();
@@ -197,6 +202,7 @@ void ZMVDownloadWidget::showErrorText(const QString &text)
     if (m_stopped)
         return;
     ui->comment->setText(text);
+    ui->comment->setToolTip(text);
     ui->comment->show();
 }
 
@@ -243,7 +249,11 @@ void ZMVDownloadWidget::setTitleText(const QString &text, bool error)
     }
 }
 
-void ZMVDownloadWidget::setCommentText(const QString &text) { ui->comment->setText(text); }
+void ZMVDownloadWidget::setCommentText(const QString &text)
+{
+    ui->comment->setText(text);
+    ui->comment->setToolTip(QString());
+}
 
 QString ZMVDownloadWidget::titleText() const { return m_titleText; }
 

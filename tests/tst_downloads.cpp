@@ -631,6 +631,8 @@ void TestDownloads::writeErrorStopsRow()
                                      : QStringLiteral("Erreur - %1 (dossier : %2)").arg(reason, folder);
     QCOMPARE(row->commentText(), expected);
     QVERIFY(row->findChild<QLabel *>("comment")->isVisibleTo(row));
+    // A long reason is cut at the row's end: the row never widens the page.
+    QVERIFY(row->minimumSizeHint().width() <= page->width());
     QCOMPARE(row->errorMessage(), row->commentText());
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(manager()->purchases().value(112).files.first().ZMVPath.isEmpty());
