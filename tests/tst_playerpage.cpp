@@ -159,6 +159,16 @@ class TestPlayerPage : public QObject
         w->changePage("player", true);
     }
 
+    // A window on the player page with the video playing once and paused.
+    void openPaused(uint videoId)
+    {
+        createWindow();
+        open(videoId);
+        QTRY_VERIFY(page()->videoPlayer()->mediaInfo().time > 0);
+        page()->videoPlayer()->pause();
+        QTRY_COMPARE(page()->videoState(), 1);
+    }
+
     void createWindow(bool commentedFirst = false)
     {
         seedLibrary(commentedFirst);
@@ -548,11 +558,7 @@ private slots:
 
     void bookmarks()
     {
-        createWindow();
-        open(101);
-        QTRY_VERIFY(page()->videoPlayer()->mediaInfo().time > 0);
-        page()->videoPlayer()->pause();
-        QTRY_COMPARE(page()->videoState(), 1);
+        openPaused(101);
         ZMVAddSignetWidget *box = page()->signetBox();
         auto *title = box->findChild<QLineEdit *>("editTitle");
         auto *time = box->findChild<QTimeEdit *>("timeEdit");
@@ -636,11 +642,7 @@ private slots:
     // the time labels on either side of the seek bar, whatever moves the bar.
     void markersClearOfTimeLabels()
     {
-        createWindow();
-        open(101);
-        QTRY_VERIFY(page()->videoPlayer()->mediaInfo().time > 0);
-        page()->videoPlayer()->pause();
-        QTRY_COMPARE(page()->videoState(), 1);
+        openPaused(101);
         const qint64 length = page()->videoPlayer()->mediaInfo().length;
         w->onClickSignet("Début", QTime(0, 0, 0));
         w->onClickSignet("Fin", QTime(0, 0, 0).addMSecs(int(length)));
