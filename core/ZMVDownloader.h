@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 #include "ZMVFileWriter.h"
 
@@ -33,6 +35,7 @@ signals:
     void progressDownload(qint64 received, qint64 total);
 
 private slots:
+    void onIdleTimeout();
     void onReadyRead();
     void onDownloadProgress(qint64 received, qint64 total);
     void finishedRequest();
@@ -43,6 +46,9 @@ private:
     // bounded buffer then holds the connection back) unless `all` is set.
     bool drainReply(bool all = false);
     void failWrite();
+    // Hands the gathered bytes to the writer / forgets them.
+    void flushBatch();
+    void dropBatch();
     // writeErrorText() for the folder of the file being written.
     QString fileErrorText(int code) const;
     void report(int serial, QNetworkReply::NetworkError error, const QString &errorText, int failure);
@@ -56,4 +62,9 @@ private:
     bool m_keepBody = false;   // the body goes to the file (2xx status, file open)
     bool m_statusKnown = false;
     QString m_writeError;
+    QByteArray m_batch; // bytes taken from the reply, not yet handed to the writer
+    QTimer m_batchTimer; // hands over a batch that stopped growing
+    QTimer m_idleTimer; // ends a transfer that receives nothing for too long
+    QElapsedTimer m_lastData; // since the last bytes arrived
+    int m_idleLimitMs = 0;
 };

@@ -115,12 +115,33 @@ std::shared_ptr<ZMVFileWriter::File> ZMVFileWriter::open(const QString &fileName
     return file;
 }
 
-void ZMVFileWriter::write(const std::shared_ptr<File> &file, const QByteArray &piece)
+namespace {
+// Spare buffers kept per file: enough to go round while the disk keeps up.
+const size_t kSpares = 4;
+} // namespace
+
+QByteArray ZMVFileWriter::spareBuffer(const std::shared_ptr<File> &file, qint64 capacity)
+{
+    if (file) {
+        std::lock_guard<std::mutex> lock(file->m_spareMutex);
+        while (!file->m_spares.empty()) {
+            QByteArray spare = std::move(file->m_spares.back());
+            file->m_spares.pop_back();
+            if (spare.capacity() >= capacity)
+                return spare;
+        }
+    }
+    QByteArray buffer;
+    buffer.reserve(capacity);
+    return buffer;
+}
+
+void ZMVFileWriter::write(const std::shared_ptr<File> &file, QByteArray piece)
 {
     if (!file || piece.isEmpty() || file->m_errno.load())
         return;
     file->m_pending += piece.size();
-    WriterThread::instance().post([file, piece] {
+    WriterThread::instance().post([file, piece = std::move(piece)]() mutable {
         const char *data = piece.constData();
         qint64 left = piece.size();
         while (left > 0 && !file->m_errno.load()) {
@@ -134,6 +155,13 @@ void ZMVFileWriter::write(const std::shared_ptr<File> &file, const QByteArray &p
             left -= written;
         }
         const qint64 pending = (file->m_pending -= piece.size());
+        // Nobody else holds these bytes: the buffer goes round again.
+        if (piece.isDetached()) {
+            piece.resize(0);
+            std::lock_guard<std::mutex> lock(file->m_spareMutex);
+            if (file->m_spares.size() < kSpares)
+                file->m_spares.push_back(std::move(piece));
+        }
         if (pending <= file->m_limit && file->m_waiting.exchange(false) && file->m_resume)
             onGuiThread(file->m_resume);
     });

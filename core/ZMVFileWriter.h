@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // Writes downloaded pieces into files on a thread of its own, so that a disk
 // that is slow to take them (or busy freeing memory for them) never holds up
@@ -27,6 +29,10 @@ public:
 
     private:
         friend class ZMVFileWriter;
+        // Buffers the writer is done with, kept for the next pieces: memory
+        // the process already has is filled again instead of fresh pages.
+        std::mutex m_spareMutex;
+        std::vector<QByteArray> m_spares;
         int m_fd = -1;
         qint64 m_limit = 0;
         std::function<void()> m_resume;
@@ -39,8 +45,13 @@ public:
     // number in `error` when it cannot be opened. `resume` runs once the bytes
     // waiting for the disk fell back under `limit` after backlogged() said so.
     static std::shared_ptr<File> open(const QString &fileName, qint64 limit, std::function<void()> resume, int *error);
-    // Hands a piece over; nothing is written after a failure.
-    static void write(const std::shared_ptr<File> &file, const QByteArray &piece);
+    // Hands a piece over; nothing is written after a failure. A piece
+    // handed over as the only reference to its bytes becomes a spare buffer
+    // once written.
+    static void write(const std::shared_ptr<File> &file, QByteArray piece);
+    // An empty buffer that holds `capacity` bytes without growing: a spare
+    // one when there is one.
+    static QByteArray spareBuffer(const std::shared_ptr<File> &file, qint64 capacity);
     // Closes the file once every piece is written, then runs `done` with the
     // failure (0 when none).
     static void close(const std::shared_ptr<File> &file, std::function<void(int)> done);

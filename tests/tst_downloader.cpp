@@ -286,6 +286,25 @@ private slots:
             QCOMPARE(server->requestCount(), 0);
     }
 
+    // Bytes reach the file while the transfer runs, also when the server
+    // pauses: what arrived never waits in memory for the end of the transfer.
+    void bytesReachTheFileBeforeTheEnd()
+    {
+        MiniHttpResponse stalled = MiniHttpResponse::text(200, pattern(1000000), "video/mp4");
+        stalled.pieceSize = 50000;
+        stalled.pieceDelayMs = 5;
+        stalled.cutAfter = 300000;
+        stalled.cutMode = MiniHttpResponse::Stall;
+        server->setResponse("/video.zel", stalled);
+        const QString target = folder + "/video.zel";
+        ZMVDownloader downloader;
+        downloader.setFileName(target);
+        downloader.download(server->url("/video.zel"));
+        QTRY_COMPARE(QFileInfo(target).size(), qint64(300000));
+        QCOMPARE(readFile(target), pattern(300000));
+        downloader.abort();
+    }
+
     // The writer thread holds the pieces a slow disk has not taken yet; past
     // the limit the reader is told to wait, and is called again once the
     // disk caught up. A pipe stands for a disk that takes nothing until read.
