@@ -1,16 +1,17 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
 #include "ZMVFileWriter.h"
 
 // Streams one GET into a file as the bytes arrive. The GUI thread reads the
-// reply; the writes go to the file on the writer thread (ZMVFileWriter), and
-// the end of the transfer is reported once every byte is in the file.
+// reply into batches of up to 1 MB, handed to the writer thread
+// (ZMVFileWriter) when full or 50 ms after their first byte; the end of the
+// transfer is reported once every byte is in the file.
 class ZMVDownloader : public QObject
 {
     Q_OBJECT
