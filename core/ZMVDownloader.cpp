@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <utility>
 #include "ZMVHTTPRequest.h"
 #include "ZMVPaths.h"
@@ -14,6 +16,12 @@ namespace {
 // takes everything that arrived in one read.
 const qint64 kReadBufferSize = 4 * 1024 * 1024;
 const qint64 kPieceSize = 256 * 1024;
+// Bytes gathered before they go to the writer in one piece: each hand-over
+// wakes the writer thread, and the network layer delivers a few dozen
+// kilobytes at a time.
+const qint64 kBatchSize = 1024 * 1024;
+// How long a smaller batch may wait for more bytes (a slow transfer).
+const int kBatchDelayMs = 50;
 // Bytes that may wait for the disk before the reading pauses.
 const qint64 kWriteBacklog = 16 * 1024 * 1024;
 
@@ -29,7 +37,14 @@ bool statusAccepted(const QNetworkReply *reply)
 }
 } // namespace
 
-ZMVDownloader::ZMVDownloader(QObject *parent) : QObject(parent) {}
+ZMVDownloader::ZMVDownloader(QObject *parent) : QObject(parent)
+{
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kBatchDelayMs);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ZMVDownloader::flushBatch);
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &ZMVDownloader::onIdleTimeout);
+}
 
 ZMVDownloader::~ZMVDownloader()
 {
@@ -62,13 +77,15 @@ void ZMVDownloader::download(const QString &address)
     }
     if (m_file)
         ZMVFileWriter::close(std::exchange(m_file, nullptr), nullptr);
+    m_idleTimer.stop();
     m_unreported = false;
     m_statusKnown = false;
     m_keepBody = false;
     m_writeError.clear();
+    dropBatch();
 
     if (!m_fileName.isEmpty()) {
-        QString reason;
+        int reason = 0;
         QPointer<ZMVDownloader> guard(this);
         m_file = ZMVFileWriter::open(m_fileName, kWriteBacklog, [guard] {
             if (guard)
@@ -77,7 +94,7 @@ void ZMVDownloader::download(const QString &address)
         if (!m_file) {
             // Nothing is fetched into a file that cannot be written; the
             // failure arrives like any other, after the caller's call returns.
-            m_writeError = writeErrorText(reason);
+            m_writeError = fileErrorText(reason);
             const int serial = m_serial;
             QMetaObject::invokeMethod(this, [this, serial] {
                 if (serial == m_serial)
@@ -90,13 +107,15 @@ void ZMVDownloader::download(const QString &address)
     // The address comes as the service or the page gave it, already encoded.
     QNetworkRequest request(QUrl::fromEncoded(address.toLatin1()));
     // A redirect is not followed: it ends the transfer as an error.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    // A transfer that receives nothing for that long fails; a long download
-    // that keeps receiving runs to its end.
-    request.setTransferTimeout(requestTimeoutMs());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_aborted = false;
     m_reply = ZMVHTTPRequest::networkManager()->get(request);
+    // A transfer that receives nothing for that long fails; a long download
+    // that keeps receiving runs to its end. (The network layer's own limit
+    // would post an event at every piece received.)
+    m_idleLimitMs = requestTimeoutMs();
+    m_lastData.start();
+    m_idleTimer.start(m_idleLimitMs);
     m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &ZMVDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &ZMVDownloader::onDownloadProgress);
@@ -111,10 +130,55 @@ void ZMVDownloader::abort()
     }
 }
 
-QString ZMVDownloader::writeErrorText(const QString &reason) const
+QString ZMVDownloader::fileErrorText(int code) const
 {
-    const QString folder = QDir::toNativeSeparators(QFileInfo(m_fileName).absolutePath());
-    return tr("Impossible d'écrire dans le dossier \"%1\" : %2").arg(folder, reason);
+    return writeErrorText(code, QFileInfo(m_fileName).absolutePath());
+}
+
+QString ZMVDownloader::writeErrorText(int code, const QString &folder)
+{
+    QString reason;
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        reason = tr("espace disque insuffisant");
+        break;
+    case EFBIG:
+        reason = tr("fichier trop volumineux pour ce disque");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = tr("écriture non autorisée");
+        break;
+    case EROFS:
+        reason = tr("disque en lecture seule");
+        break;
+    case ENOTDIR:
+    case EEXIST:
+        reason = tr("un fichier occupe la place du dossier");
+        break;
+    case EISDIR:
+        reason = tr("un dossier occupe la place du fichier");
+        break;
+    case ENOENT:
+        reason = tr("dossier introuvable");
+        break;
+    case ENAMETOOLONG:
+        reason = tr("nom de fichier trop long");
+        break;
+    case EIO:
+        reason = tr("erreur d'accès au disque");
+        break;
+    case EMFILE:
+    case ENFILE:
+        reason = tr("trop de fichiers ouverts");
+        break;
+    default:
+        reason = tr("écriture impossible (code %1)").arg(code);
+        break;
+    }
+    // The reason first: a long folder is what may be cut off.
+    return tr("Erreur - %1 (dossier : %2)").arg(reason, QDir::toNativeSeparators(folder));
 }
 
 // Hands what the reply holds to the writer.
@@ -125,36 +189,80 @@ bool ZMVDownloader::drainReply(bool all)
         m_statusKnown = true;
         m_keepBody = m_file && statusAccepted(m_reply);
     }
-    if (m_keepBody && !m_file->failure().isEmpty())
+    if (m_keepBody && m_file->failure() != 0)
         return false;
     if (m_keepBody && !all && m_file->backlogged())
-        return true;    // the writer calls onReadyRead again once it caught up
-    // Pieces of a size the allocator keeps at hand: large enough for few
-    // writes, small enough never to be mapped and unmapped afresh each time.
+        return true; // the writer calls onReadyRead again once it caught up
     while (m_reply->bytesAvailable() > 0) {
-        const QByteArray piece = m_reply->read(kPieceSize);
-        if (piece.isEmpty())
+        if (!m_keepBody) {
+            if (m_reply->read(kPieceSize).isEmpty())
+                break;
+            m_unreported = true;
+            continue;
+        }
+        // The bytes go into the batch buffer, one the writer already gave
+        // back when it can.
+        if (m_batch.capacity() < kBatchSize)
+            m_batch = ZMVFileWriter::spareBuffer(m_file, kBatchSize);
+        const qint64 held = m_batch.size();
+        const qint64 wanted = qMin(m_reply->bytesAvailable(), kBatchSize - held);
+        m_batch.resize(held + wanted);
+        const qint64 got = m_reply->read(m_batch.data() + held, wanted);
+        m_batch.resize(held + qMax(got, qint64(0)));
+        if (got <= 0)
             break;
         m_unreported = true;
-        if (m_keepBody)
-            ZMVFileWriter::write(m_file, piece);
+        if (m_batch.size() >= kBatchSize)
+            flushBatch();
+        else if (!m_batchTimer.isActive())
+            m_batchTimer.start();
     }
     return true;
+}
+
+void ZMVDownloader::flushBatch()
+{
+    m_batchTimer.stop();
+    if (m_file && !m_batch.isEmpty())
+        ZMVFileWriter::write(m_file, std::exchange(m_batch, QByteArray()));
+}
+
+void ZMVDownloader::dropBatch()
+{
+    m_batchTimer.stop();
+    m_batch = QByteArray();
 }
 
 // Stops the transfer at once: a file that refuses bytes (a full disk, a
 // folder without write permission) would only waste the rest.
 void ZMVDownloader::failWrite()
 {
-    m_writeError = writeErrorText(m_file ? m_file->failure() : QString());
+    m_writeError = fileErrorText(m_file ? m_file->failure() : 0);
     m_keepBody = false;
+    dropBatch();
     if (m_reply)
         m_reply->abort();
 }
 
+void ZMVDownloader::onIdleTimeout()
+{
+    if (!m_reply)
+        return;
+    const qint64 idle = m_lastData.elapsed();
+    if (idle < m_idleLimitMs) {
+        m_idleTimer.start(int(m_idleLimitMs - idle));
+        return;
+    }
+    // Not through abort(): the end is reported as a time-out.
+    m_reply->abort();
+}
+
 void ZMVDownloader::onReadyRead()
 {
-    if (!m_reply || m_reply->bytesAvailable() <= 0)
+    if (!m_reply)
+        return;
+    m_lastData.restart();
+    if (m_reply->bytesAvailable() <= 0)
         return;
     if (!drainReply())
         failWrite();
@@ -164,6 +272,7 @@ void ZMVDownloader::onDownloadProgress(qint64 received, qint64 total)
 {
     if (!m_reply)
         return;
+    m_lastData.restart();
     if (m_reply->bytesAvailable() > 0 && !drainReply()) {
         failWrite();
         return;
@@ -184,13 +293,18 @@ void ZMVDownloader::finishedRequest()
         return;
     }
 
+    m_idleTimer.stop();
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
     // Cancelled without abort(): the transfer ran out of time.
     if (error == QNetworkReply::OperationCanceledError && !m_aborted && m_writeError.isEmpty())
         error = QNetworkReply::TimeoutError;
     if (m_writeError.isEmpty() && reply->bytesAvailable() > 0 && !drainReply(true))
-        m_writeError = writeErrorText(m_file->failure());
+        m_writeError = fileErrorText(m_file->failure());
+    // Every byte taken goes to the file before it is closed.
+    if (m_writeError.isEmpty())
+        flushBatch();
+    dropBatch();
     m_reply = nullptr;
 
     // Without redirect following, a 3xx ends without a network error: its body
@@ -207,23 +321,22 @@ void ZMVDownloader::finishedRequest()
     const int serial = m_serial;
     if (m_file) {
         QPointer<ZMVDownloader> guard(this);
-        ZMVFileWriter::close(std::exchange(m_file, nullptr), [guard, serial, error, errorText](const QString &failure) {
+        ZMVFileWriter::close(std::exchange(m_file, nullptr), [guard, serial, error, errorText](int failure) {
             if (guard)
                 guard->report(serial, error, errorText, failure);
         });
         return;
     }
-    report(serial, error, errorText, QString());
+    report(serial, error, errorText, 0);
 }
 
-void ZMVDownloader::report(int serial, QNetworkReply::NetworkError error, const QString &errorText,
-                           const QString &failure)
+void ZMVDownloader::report(int serial, QNetworkReply::NetworkError error, const QString &errorText, int failure)
 {
     if (serial != m_serial)
         return;
     // The file refused bytes: that is the failure, whatever the network said.
-    if (m_writeError.isEmpty() && !failure.isEmpty())
-        m_writeError = writeErrorText(failure);
+    if (m_writeError.isEmpty() && failure)
+        m_writeError = fileErrorText(failure);
     if (!m_writeError.isEmpty())
         emit errorDownload(QNetworkReply::UnknownContentError, m_writeError);
     else if (error != QNetworkReply::NoError)

@@ -1,5 +1,6 @@
 #include "ZMVFileWriter.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -80,11 +82,7 @@ ZMVFileWriter::File::~File()
         ::close(m_fd);
 }
 
-QString ZMVFileWriter::File::failure() const
-{
-    const int code = m_errno.load();
-    return code ? qt_error_string(code) : QString();
-}
+int ZMVFileWriter::File::failure() const { return m_errno.load(); }
 
 bool ZMVFileWriter::File::backlogged()
 {
@@ -98,7 +96,7 @@ bool ZMVFileWriter::File::backlogged()
 }
 
 std::shared_ptr<ZMVFileWriter::File> ZMVFileWriter::open(const QString &fileName, qint64 limit,
-                                                         std::function<void()> resume, QString *error)
+                                                         std::function<void()> resume, int *error)
 {
     const QByteArray path = QFile::encodeName(fileName);
     int fd = -1;
@@ -107,7 +105,7 @@ std::shared_ptr<ZMVFileWriter::File> ZMVFileWriter::open(const QString &fileName
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (error)
-            *error = qt_error_string(errno);
+            *error = errno;
         return nullptr;
     }
     auto file = std::make_shared<File>();
@@ -117,12 +115,33 @@ std::shared_ptr<ZMVFileWriter::File> ZMVFileWriter::open(const QString &fileName
     return file;
 }
 
-void ZMVFileWriter::write(const std::shared_ptr<File> &file, const QByteArray &piece)
+namespace {
+// Spare buffers kept per file: enough to go round while the disk keeps up.
+const size_t kSpares = 4;
+} // namespace
+
+QByteArray ZMVFileWriter::spareBuffer(const std::shared_ptr<File> &file, qint64 capacity)
+{
+    if (file) {
+        std::lock_guard<std::mutex> lock(file->m_spareMutex);
+        while (!file->m_spares.empty()) {
+            QByteArray spare = std::move(file->m_spares.back());
+            file->m_spares.pop_back();
+            if (spare.capacity() >= capacity)
+                return spare;
+        }
+    }
+    QByteArray buffer;
+    buffer.reserve(capacity);
+    return buffer;
+}
+
+void ZMVFileWriter::write(const std::shared_ptr<File> &file, QByteArray piece)
 {
     if (!file || piece.isEmpty() || file->m_errno.load())
         return;
     file->m_pending += piece.size();
-    WriterThread::instance().post([file, piece] {
+    WriterThread::instance().post([file, piece = std::move(piece)]() mutable {
         const char *data = piece.constData();
         qint64 left = piece.size();
         while (left > 0 && !file->m_errno.load()) {
@@ -136,12 +155,19 @@ void ZMVFileWriter::write(const std::shared_ptr<File> &file, const QByteArray &p
             left -= written;
         }
         const qint64 pending = (file->m_pending -= piece.size());
+        // Nobody else holds these bytes: the buffer goes round again.
+        if (piece.isDetached()) {
+            piece.resize(0);
+            std::lock_guard<std::mutex> lock(file->m_spareMutex);
+            if (file->m_spares.size() < kSpares)
+                file->m_spares.push_back(std::move(piece));
+        }
         if (pending <= file->m_limit && file->m_waiting.exchange(false) && file->m_resume)
             onGuiThread(file->m_resume);
     });
 }
 
-void ZMVFileWriter::close(const std::shared_ptr<File> &file, std::function<void(const QString &)> done)
+void ZMVFileWriter::close(const std::shared_ptr<File> &file, std::function<void(int)> done)
 {
     if (!file)
         return;
@@ -151,8 +177,35 @@ void ZMVFileWriter::close(const std::shared_ptr<File> &file, std::function<void(
         if (fd >= 0 && ::close(fd) != 0 && !file->m_errno.load())
             file->m_errno.store(errno);
         if (done) {
-            const QString failure = file->failure();
+            const int failure = file->failure();
             onGuiThread([done, failure] { done(failure); });
         }
     });
+}
+
+int ZMVFileWriter::makeFolder(const QString &path)
+{
+    // From the top down: the first folder that cannot be made tells why.
+    const QByteArray full = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
+    for (qsizetype end = 1; end <= full.size(); ++end) {
+        if (end < full.size() && full.at(end) != '/')
+            continue;
+        const QByteArray folder = full.left(end);
+        struct stat info;
+        if (::stat(folder.constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return ENOTDIR;
+            continue;
+        }
+        if (errno != ENOENT)
+            return errno;
+        if (::mkdir(folder.constData(), 0777) == 0)
+            continue;
+        const int code = errno;
+        // Made meanwhile by someone else: fine when it is a folder.
+        if (code == EEXIST && ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        return code == EEXIST ? ENOTDIR : code;
+    }
+    return 0;
 }

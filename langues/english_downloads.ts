@@ -79,6 +79,10 @@
         <source>Erreur - aucune vidéo n&apos;a pu être téléchargée</source>
         <translation>Error - no video could be downloaded</translation>
     </message>
+    <message>
+        <source>Erreur - vidéo déjà en cours de téléchargement</source>
+        <translation>Error - video already being downloaded</translation>
+    </message>
 </context>
 <context>
     <name>ZMVPageDownloads</name>

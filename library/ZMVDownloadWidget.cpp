@@ -1,14 +1,15 @@
 #include "ZMVDownloadWidget.h"
 #include "ui_ZMVDownloadWidget.h"
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <algorithm>
+#include <utility>
 #include "ZMVCourseFileNames.h"
 #include "ZMVDownloader.h"
+#include "ZMVFileWriter.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVJsonParser.h"
 #include "ZMVPageDownloads.h"
@@ -19,6 +20,7 @@
 #include "ZMVNotificationManager.h"
 
 QVector<ZMVDownloadWidget *> ZMVDownloadWidget::s_runningDownloads;
+QList<ZMVDownloadWidget *> ZMVDownloadWidget::s_rows;
 QQueue<ZMVDownloadWidget *> ZMVDownloadWidget::s_waitingDownloads;
 QIcon *ZMVDownloadWidget::s_playIcon = nullptr;
 QIcon *ZMVDownloadWidget::s_retryIcon = nullptr;
@@ -51,6 +53,7 @@ ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, co
         s_playIcon = new QIcon(QStringLiteral(":/ZMVMainWindow/Resources/icon_play.png"));
         s_retryIcon = new QIcon(QStringLiteral(":/ZMVMainWindow/Resources/retry.png"));
     }
+    s_rows.append(this);
     ui->setupUi(this);
     ui->expand->setIcon(QIcon(QLatin1String(kArrowRight)));
     ui->button->setFixedSize(116, 25);
@@ -61,6 +64,11 @@ ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, co
         title += QStringLiteral(" [ %1 ").arg(m_purchase.files.size()) + tr("vidéos") + QStringLiteral(" ]");
     setTitleText(title);
     setCommentText(QString());
+    // A long text (a failure's reason and folder) is cut at the row's end
+    // instead of widening the page past the window; the space at the end of
+    // the row goes to it first.
+    ui->comment->setMinimumWidth(1);
+    ui->horizontalSpacer->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     if (!m_parentRow) {
         ui->indent->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
         ui->horizontalLayout->invalidate();
@@ -87,6 +95,7 @@ ZMVDownloadWidget::~ZMVDownloadWidget()
     // shared lists never keep a pointer to a deleted row.
     s_waitingDownloads.removeAll(this);
     abort();
+    s_rows.removeAll(this);
     for (ZMVDownloadWidget *child : std::as_const(m_childRows)) {
         child->m_parentRow = nullptr;
         child->setDisconnected();
@@ -126,6 +135,18 @@ bool ZMVDownloadWidget::isRunning() const { return s_runningDownloads.contains(c
 bool ZMVDownloadWidget::isWaiting() const { return s_waitingDownloads.contains(const_cast<ZMVDownloadWidget *>(this)); }
 
 bool ZMVDownloadWidget::isBusy() const { return isRunning() || isWaiting() || m_waitingForChild; }
+
+bool ZMVDownloadWidget::showsCourseTransfer()
+{
+    if (!m_parentRow || m_purchase.files.isEmpty()
+        || fetcherOf(m_purchase.id, quint32(m_purchase.files.firstKey())) != m_parentRow)
+        return false;
+    if (m_parentRow->m_mirrorRow != this) {
+        m_parentRow->m_mirrorRow = this;
+        m_parentRow->syncMirror();
+    }
+    return true;
+}
 
 void ZMVDownloadWidget::handSlotTo(ZMVDownloadWidget *other)
 {
@@ -181,6 +202,7 @@ void ZMVDownloadWidget::showErrorText(const QString &text)
     if (m_stopped)
         return;
     ui->comment->setText(text);
+    ui->comment->setToolTip(text);
     ui->comment->show();
 }
 
@@ -227,7 +249,11 @@ void ZMVDownloadWidget::setTitleText(const QString &text, bool error)
     }
 }
 
-void ZMVDownloadWidget::setCommentText(const QString &text) { ui->comment->setText(text); }
+void ZMVDownloadWidget::setCommentText(const QString &text)
+{
+    ui->comment->setText(text);
+    ui->comment->setToolTip(QString());
+}
 
 QString ZMVDownloadWidget::titleText() const { return m_titleText; }
 
@@ -260,6 +286,15 @@ void ZMVDownloadWidget::syncMirror()
     if (m_progressBar) {
         m_mirrorRow->m_progressBar->setVisible(!m_progressBar->isHidden());
         m_mirrorRow->m_progressBar->setDisplayedValue(m_progressBar->displayedValue());
+    }
+    if (m_mirrorRow->m_clickTarget != ClickNone) {
+        // The video is this row's transfer: a click on the mirror row would
+        // only start it a second time.
+        m_mirrorRow->m_clickTarget = ClickNone;
+        m_mirrorRow->ui->button->setIcon(QIcon());
+        m_mirrorRow->ui->button->setStyleSheet(QLatin1String(kButtonWaitingStyle));
+        m_mirrorRow->ui->button->setCursor(Qt::ArrowCursor);
+        m_mirrorRow->ui->button->setToolTip(QString());
     }
     m_mirrorRow->ui->button->setText(ui->button->text());
     m_mirrorRow->ui->button->setVisible(!ui->button->isHidden());
@@ -307,7 +342,7 @@ void ZMVDownloadWidget::onClickDownload()
             m_page->showNoConnectionDialog();
         return;
     }
-    if (isBusy())
+    if (isBusy() || showsCourseTransfer())
         return;
     // A finished row has nothing more to fetch unless a video failed.
     if (m_finished && !missesAFile(m_purchase))
@@ -382,7 +417,7 @@ void ZMVDownloadWidget::nextDownload()
         abort();
         return;
     }
-    m_mirrorRow = nullptr;
+    releaseMirror();
     m_waitingForChild = false;
     if (!isRunning() && s_runningDownloads.size() < kMaxRunning)
         s_runningDownloads.append(this);
@@ -467,17 +502,37 @@ void ZMVDownloadWidget::nextDownload()
         return;
     }
 
-    m_downloader = new ZMVDownloader;
-    m_request = new ZMVHTTPRequest;
-    m_progressBar->setDisplayedValue(0);
+    // One video is never fetched twice at once: a row whose video another
+    // row is fetching leaves that transfer alone.
+    if (ZMVDownloadWidget *fetcher = fetcherOf(m_purchase.id, quint32(chosen)); fetcher && fetcher != this) {
+        abort();
+        if (fetcher == m_parentRow) {
+            // The course row fetches it: this row shows that transfer.
+            fetcher->m_mirrorRow = this;
+            fetcher->syncMirror();
+        } else {
+            setToError(tr("Erreur - vidéo déjà en cours de téléchargement"));
+        }
+        return;
+    }
 
+    m_progressBar->setDisplayedValue(0);
     const ZMVVideoFile &video = m_purchase.files[chosen];
     const QString courseTitle = m_purchase.courseTitle.isEmpty() ? m_purchase.title : m_purchase.courseTitle;
-    // A folder that cannot be made shows when the file cannot be opened.
-    QDir().mkpath(videoFolder() + QLatin1Char('/') + ZMVCourseFileNames::courseFolderName(m_purchase.id, courseTitle));
     m_targetFile = ZMVCourseFileNames::videoPath(videoFolder(), m_purchase.id, courseTitle, video.fileId, video.title);
-
     setTitleText(shownTitle);
+
+    // A course folder that cannot be made stops the row with the reason,
+    // before anything is asked of the service.
+    const QString folder = QFileInfo(m_targetFile).absolutePath();
+    if (const int error = ZMVFileWriter::makeFolder(folder)) {
+        recordFailure();
+        stopOnFailure(ZMVDownloader::writeErrorText(error, folder), true);
+        return;
+    }
+
+    m_downloader = new ZMVDownloader;
+    m_request = new ZMVHTTPRequest;
 
     connect(m_downloader, &ZMVDownloader::successDownload, this, &ZMVDownloadWidget::onSuccessDownload);
     connect(m_downloader, &ZMVDownloader::errorDownload, this, &ZMVDownloadWidget::onErrorDownload);
@@ -529,8 +584,6 @@ void ZMVDownloadWidget::onErrorRequest(QNetworkReply::NetworkError code, QString
     Q_UNUSED(text)
     setToError(tr("Erreur - connexion impossible"));
     recordFailure();
-    if (m_mirrorRow)
-        m_mirrorRow->setToError(QStringLiteral("Error"));
     abort();
     // The course row waited for this row: it stops as well.
     failCourseRow(tr("Erreur - connexion impossible"));
@@ -648,25 +701,17 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
             m_downloader = nullptr;
         }
         removePartialFile();
-        if (m_mirrorRow) {
-            m_mirrorRow->setToError(QStringLiteral("Error"));
-            m_mirrorRow = nullptr;
-        }
+        releaseMirror();
         addFailed(fileId);
         m_skippedThisRun.append(fileId);
         nextDownload();
         return;
     }
 
-    setToError(message);
-    if (writeFailed)
-        showErrorText(message);
-    syncMirror();
-    if (m_mirrorRow)
-        m_mirrorRow->setToError(QStringLiteral("Error"));
-    m_mirrorRow = nullptr;
-
     if (isBoundChild() && !m_stopped && isSkipCode(code)) {
+        setToError(message);
+        syncMirror();
+        releaseMirror();
         // The course row passes over the refused video and goes on with
         // this row's slot.
         m_parentRow->addFailed(fileId);
@@ -677,11 +722,37 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
             course->nextDownload();
         return;
     }
+    stopOnFailure(message, writeFailed);
+}
+
+void ZMVDownloadWidget::stopOnFailure(const QString &message, bool showReason)
+{
+    setToError(message);
+    if (showReason)
+        showErrorText(message);
+    syncMirror();
+    releaseMirror();
     ZMVDownloadWidget *course = isBoundChild() ? m_parentRow : nullptr;
     abort();
     failCourseRow(message);
-    if (course && writeFailed)
+    if (course && showReason)
         course->showErrorText(message);
+}
+
+void ZMVDownloadWidget::releaseMirror()
+{
+    ZMVDownloadWidget *mirror = std::exchange(m_mirrorRow, nullptr);
+    if (mirror && !mirror->m_finished)
+        mirror->setToError(QStringLiteral("Error"));
+}
+
+ZMVDownloadWidget *ZMVDownloadWidget::fetcherOf(quint32 courseId, quint32 fileId)
+{
+    for (ZMVDownloadWidget *row : std::as_const(s_rows))
+        if ((row->m_downloader || row->m_request) && row->m_purchase.id == courseId
+            && row->m_currentVideo == qint32(fileId))
+            return row;
+    return nullptr;
 }
 
 void ZMVDownloadWidget::setToError(QString error)
@@ -756,6 +827,7 @@ void ZMVDownloadWidget::announce()
 void ZMVDownloadWidget::abort()
 {
     m_waitingForChild = false;
+    releaseMirror();
     const bool heldSlot = s_runningDownloads.removeAll(this) > 0;
     if (m_downloader) {
         ZMVDownloader *downloader = m_downloader;

@@ -99,6 +99,11 @@ private:
     // Whether the row is busy: holding a slot, queued, or waiting for the
     // child row it handed its video to.
     bool isBusy() const;
+    // A child row whose video its course row is fetching: it shows that
+    // transfer (as the course row's mirror row) and starts none of its own.
+    bool showsCourseTransfer();
+    // The row whose address request or transfer is at this video (null when none).
+    static ZMVDownloadWidget *fetcherOf(quint32 courseId, quint32 fileId);
     void showWaitingLook();
     // The slot of this row goes to `other` without passing through the queue
     // (a course row handing a video to its child row, and back).
@@ -111,6 +116,13 @@ private:
     void failCourseRow(const QString &error);
     // The reason of a failure, shown in place of the remaining time.
     void showErrorText(const QString &text);
+    // The current video failed for good: retry look (with the reason in
+    // place of the remaining time when showReason), slot freed, the course
+    // row of a bound child row stopped too.
+    void stopOnFailure(const QString &message, bool showReason);
+    // The mirror row no longer shows a transfer of this row: unless it
+    // finished, it offers a new try.
+    void releaseMirror();
     bool isBoundChild() const { return m_parentRow && m_boundToParent; }
     ZMVDownloadWidget *courseRow() { return m_parentRow ? m_parentRow : this; }
     const ZMVVideoFile *currentVideoFile() const;
@@ -161,6 +173,7 @@ private:
     QString m_titleText;
 
     static QVector<ZMVDownloadWidget *> s_runningDownloads;
+    static QList<ZMVDownloadWidget *> s_rows; // every row that exists
     static QQueue<ZMVDownloadWidget *> s_waitingDownloads;
     static QIcon *s_playIcon;
     static QIcon *s_retryIcon;

@@ -286,6 +286,25 @@ private slots:
             QCOMPARE(server->requestCount(), 0);
     }
 
+    // Bytes reach the file while the transfer runs, also when the server
+    // pauses: what arrived never waits in memory for the end of the transfer.
+    void bytesReachTheFileBeforeTheEnd()
+    {
+        MiniHttpResponse stalled = MiniHttpResponse::text(200, pattern(1000000), "video/mp4");
+        stalled.pieceSize = 50000;
+        stalled.pieceDelayMs = 5;
+        stalled.cutAfter = 300000;
+        stalled.cutMode = MiniHttpResponse::Stall;
+        server->setResponse("/video.zel", stalled);
+        const QString target = folder + "/video.zel";
+        ZMVDownloader downloader;
+        downloader.setFileName(target);
+        downloader.download(server->url("/video.zel"));
+        QTRY_COMPARE(QFileInfo(target).size(), qint64(300000));
+        QCOMPARE(readFile(target), pattern(300000));
+        downloader.abort();
+    }
+
     // The writer thread holds the pieces a slow disk has not taken yet; past
     // the limit the reader is told to wait, and is called again once the
     // disk caught up. A pipe stands for a disk that takes nothing until read.
@@ -296,9 +315,9 @@ private slots:
         const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(reader >= 0);
         int resumed = 0;
-        QString error;
+        int error = 0;
         auto file = ZMVFileWriter::open(pipe, 256 * 1024, [&resumed] { ++resumed; }, &error);
-        QVERIFY2(file, qPrintable(error));
+        QVERIFY2(file, qPrintable(qt_error_string(error)));
         const QByteArray piece = pattern(128 * 1024);
         for (int i = 0; i < 8; ++i)
             ZMVFileWriter::write(file, piece);
@@ -309,8 +328,8 @@ private slots:
         // The disk takes everything: the reader is called once, every byte
         // arrives in order, and the close reports no failure.
         QByteArray received;
-        QString failure = "<none>";
-        ZMVFileWriter::close(file, [&failure](const QString &f) { failure = f; });
+        int failure = -1;
+        ZMVFileWriter::close(file, [&failure](int f) { failure = f; });
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             char buffer[65536];
             ssize_t n;
@@ -318,7 +337,7 @@ private slots:
                 received.append(buffer, int(n));
             return received.size() == 8 * piece.size();
         }(), 5000);
-        QTRY_COMPARE(failure, QString());
+        QTRY_COMPARE(failure, 0);
         QCOMPARE(resumed, 1);
         QVERIFY(!file->backlogged());
         QCOMPARE(received, piece.repeated(8));

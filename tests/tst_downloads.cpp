@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -11,13 +12,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrlQuery>
+#include <sys/stat.h>
 #include "TestDatabase.h"
+#include "FilePermissionsEnforced.h"
 #include "LocalStoreProcess.h"
 #include "ZMVCourseFileNames.h"
 #include "ZMVDatabase.h"
@@ -29,6 +34,7 @@
 #include "ZMVProgressBar.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVScrambler.h"
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -89,6 +95,7 @@ private slots:
     void unannouncedLength();
     void sortBySoftware();
     void expandWhileDownloading();
+    void childRowOfVideoBeingFetched();
     void coursesOutsideTheLibrary();
     void pagesOfFifteen();
 
@@ -556,47 +563,80 @@ void TestDownloads::expandedRowsDownloadAll()
     QCOMPARE(courseAnnouncements, 7);
 }
 
+// A course folder or file that cannot be written stops the row with the
+// true reason, in the interface language, before the folder.
 void TestDownloads::writeErrorStopsRow_data()
 {
-    QTest::addColumn<bool>("diskFull");
-    QTest::newRow("course folder cannot be made") << false;
-    QTest::newRow("disk full") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << "disk full" << false << "espace disque insuffisant";
+    QTest::newRow("disk full, English") << "disk full" << true << "not enough disk space";
+    QTest::newRow("video folder read-only") << "video folder read-only" << false << "écriture non autorisée";
+    QTest::newRow("course folder read-only") << "course folder read-only" << false << "écriture non autorisée";
+    QTest::newRow("read-only, English") << "video folder read-only" << true << "writing not allowed";
+    QTest::newRow("a file in the course folder's place")
+            << "file in place" << false << "un fichier occupe la place du dossier";
 }
 
 void TestDownloads::writeErrorStopsRow()
 {
-    QFETCH(bool, diskFull);
+    QFETCH(QString, cause);
+    QFETCH(bool, english);
+    QFETCH(QString, reason);
     const ZMVPurchase course = manager()->purchases().value(112);
     const ZMVVideoFile video = course.files.first();
     const QString target = expectedPath(course, video);
     const QString folder = QFileInfo(target).absolutePath();
-    if (diskFull) {
+    const QByteArray readOnly = QFile::encodeName(cause == "video folder read-only" ? videoFolder() : folder);
+    if (cause == "disk full") {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), ZMVCourseFileNames::partialName(target)));
-    } else {
-        // A file where the course folder should be: even root cannot write there.
+    } else if (cause == "file in place") {
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(QString::fromLocal8Bit(readOnly)));
+        QCOMPARE(::chmod(readOnly.constData(), 0555), 0);
     }
+    auto restore = qScopeGuard([&] {
+        ::chmod(readOnly.constData(), 0755);
+        QFile::remove(ZMVCourseFileNames::partialName(target));
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+    });
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(TestEnvironment::binDir() + QStringLiteral("/langues/english.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    auto french = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
     // Slow enough that waiting for the end of the transfer would show.
     const qint64 size = servedFile(video.fileId).size();
     QVERIFY(m_store.fileFault(QStringLiteral("/files/video/%1.zel").arg(video.fileId), QStringLiteral("slow"), 0,
                               size / 20));
     ZMVPageDownloads *page = makePage();
     ZMVDownloadWidget *row = page->rows().value(112);
-    row->clickDownload();
-    QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), QStringLiteral("Relancer"), 8000);
+    {
+        // Read-only means read-only, also for tests run as root.
+        FilePermissionsEnforced permissions;
+        row->clickDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), english ? QStringLiteral("Retry") : QStringLiteral("Relancer"),
+                                  8000);
+    }
     QVERIFY(!row->isFinished());
     QVERIFY(ZMVDownloadWidget::runningRows().isEmpty());
-    // The reason is on the row and names the folder.
-    QVERIFY2(row->commentText().contains(folder), qPrintable(row->commentText()));
+    // The reason comes first, then the folder.
+    const QString expected = english ? QStringLiteral("Error - %1 (folder: %2)").arg(reason, folder)
+                                     : QStringLiteral("Erreur - %1 (dossier : %2)").arg(reason, folder);
+    QCOMPARE(row->commentText(), expected);
     QVERIFY(row->findChild<QLabel *>("comment")->isVisibleTo(row));
+    // A long reason is cut at the row's end: the row never widens the page.
+    QVERIFY(row->minimumSizeHint().width() <= page->width());
     QCOMPARE(row->errorMessage(), row->commentText());
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(manager()->purchases().value(112).files.first().ZMVPath.isEmpty());
     QVERIFY(m_announced.isEmpty());
-    QFile::remove(ZMVCourseFileNames::partialName(target));
-    QFile::remove(folder);
 }
 
 void TestDownloads::partialFilesRemovedAtStart()
@@ -737,6 +777,42 @@ void TestDownloads::expandWhileDownloading()
         return a.text == row->purchase().title;
     }));
     QCOMPARE(courseAnnouncements, 1);
+}
+
+void TestDownloads::childRowOfVideoBeingFetched()
+{
+    // Course 119's first address request is held back: the course row is
+    // fetching the address of its first video when the course is expanded.
+    QVERIFY(m_store.delayReplies(QStringLiteral("playerFileUrl"), 1500, 1));
+    ZMVPageDownloads *page = makePage();
+    ZMVDownloadWidget *row = page->rows().value(119);
+    row->clickDownload();
+    const quint32 first = quint32(row->purchase().files.firstKey());
+    buttonOf(row, "expand")->click();
+    ZMVDownloadWidget *mirror = row->childRows().value(first);
+    QCOMPARE(mirror->buttonText(), QStringLiteral("en attente"));
+    QPushButton *button = buttonOf(mirror, "button");
+
+    // Neither a click on its button nor a direct request starts a second
+    // transfer of that video.
+    QTest::mouseClick(button, Qt::LeftButton);
+    mirror->clickDownload();
+    QVERIFY(!ZMVDownloadWidget::runningRows().contains(mirror));
+    QVERIFY(!ZMVDownloadWidget::waitingRows().contains(mirror));
+    QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+
+    // The course row's transfer brings the video in; the child row shows it done.
+    QTRY_VERIFY_WITH_TIMEOUT(mirror->isFinished(), 20000);
+    const QString path = manager()->purchases().value(119).files.value(qint32(first)).ZMVPath;
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(file.readAll(), servedFile(first));
+    row->setDisconnected();
+    waitUntilIdle();
+    int asked = 0;
+    for (const QJsonValue &request : m_store.receivedRequests(QStringLiteral("playerFileUrl")))
+        asked += request.toObject().value("query").toObject().value("file").toString() == QString::number(first);
+    QCOMPARE(asked, 1);
 }
 
 void TestDownloads::coursesOutsideTheLibrary()

@@ -159,6 +159,16 @@ class TestPlayerPage : public QObject
         w->changePage("player", true);
     }
 
+    // A window on the player page with the video playing once and paused.
+    void openPaused(uint videoId)
+    {
+        createWindow();
+        open(videoId);
+        QTRY_VERIFY(page()->videoPlayer()->mediaInfo().time > 0);
+        page()->videoPlayer()->pause();
+        QTRY_COMPARE(page()->videoState(), 1);
+    }
+
     void createWindow(bool commentedFirst = false)
     {
         seedLibrary(commentedFirst);
@@ -548,11 +558,7 @@ private slots:
 
     void bookmarks()
     {
-        createWindow();
-        open(101);
-        QTRY_VERIFY(page()->videoPlayer()->mediaInfo().time > 0);
-        page()->videoPlayer()->pause();
-        QTRY_COMPARE(page()->videoState(), 1);
+        openPaused(101);
         ZMVAddSignetWidget *box = page()->signetBox();
         auto *title = box->findChild<QLineEdit *>("editTitle");
         auto *time = box->findChild<QTimeEdit *>("timeEdit");
@@ -630,6 +636,62 @@ private slots:
         QMetaObject::invokeMethod(w, "reloadSignets");
         for (ZMVSignetWidget *marker : w->signetManager()->markers())
             QVERIFY(marker->isHidden());
+    }
+
+    // Markers at the very start and past the end of the video never cover
+    // the time labels on either side of the seek bar, whatever moves the bar.
+    void markersClearOfTimeLabels()
+    {
+        openPaused(101);
+        const qint64 length = page()->videoPlayer()->mediaInfo().length;
+        w->onClickSignet("Début", QTime(0, 0, 0));
+        w->onClickSignet("Fin", QTime(0, 0, 0).addMSecs(int(length)));
+        w->onClickSignet("Après", QTime(0, 0, 0).addSecs(int(length / 1000) + 5));
+        auto *start = child<QLabel>("labelPositionStart");
+        auto *end = child<QLabel>("labelPositionEnd");
+        // The first marker that covers a label, or "".
+        auto overlap = [&] {
+            for (ZMVSignetWidget *marker : w->signetManager()->markers()) {
+                if (marker->isHidden())
+                    continue;
+                for (QLabel *label : { start, end })
+                    if (marker->geometry().intersects(label->geometry()))
+                        return QStringLiteral("%1 at x=%2 covers %3 at x=%4..%5")
+                                .arg(marker->name())
+                                .arg(marker->x())
+                                .arg(label->objectName())
+                                .arg(label->x())
+                                .arg(label->geometry().right());
+            }
+            return QString();
+        };
+        // The layouts apply their geometry in posted events.
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto shownMarkers = [&] {
+            int shown = 0;
+            for (ZMVSignetWidget *marker : w->signetManager()->markers())
+                shown += !marker->isHidden();
+            return shown;
+        };
+        QCOMPARE(shownMarkers(), 3);
+        settle();
+        QCOMPARE(overlap(), QString());
+
+        // A longer current time widens its label; the seek bar moves along.
+        start->setText("1:02:03");
+        settle();
+        QCOMPARE(overlap(), QString());
+
+        for (uint mode :
+             { uint(ZMVMainWindow::Fullscreen), uint(ZMVMainWindow::Apprentissage), uint(ZMVMainWindow::Normal) }) {
+            w->toggleViewMode(mode);
+            settle();
+            QCOMPARE(overlap(), QString());
+        }
+        QCOMPARE(shownMarkers(), 3);
     }
 
     void starInput()

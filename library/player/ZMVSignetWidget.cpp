@@ -3,6 +3,7 @@
 #include "ZMVSignetManager.h"
 #include "ZMVVideoPlayer.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 
 ZMVSignetWidget::ZMVSignetWidget(ZMVSignetManager *manager, ZMVVideoPlayer *player, QWidget *seeker,
@@ -16,7 +17,18 @@ ZMVSignetWidget::ZMVSignetWidget(ZMVSignetManager *manager, ZMVVideoPlayer *play
         "border:0;background-color:transparent;image:url(':/ZMVMainWindow/Resources/signet_bar.png');"));
     if (ZMVMainWindow *window = ZMVMainWindow::instance())
         installEventFilter(window);
+    // The seek bar moves and widens with the window, the view mode and the
+    // width of the time labels beside it: the marker goes along.
+    if (seeker)
+        seeker->installEventFilter(this);
     connect(this, &QPushButton::clicked, this, &ZMVSignetWidget::onClick);
+}
+
+bool ZMVSignetWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_seeker && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        updatePosition();
+    return QPushButton::eventFilter(watched, event);
 }
 
 void ZMVSignetWidget::setPosition(qint64 ms)
@@ -37,7 +49,10 @@ void ZMVSignetWidget::updatePosition()
     if (length <= 0)
         return;
     const double x = m_seeker->x() - width() * 0.5 + double(m_position) * m_seeker->width() / double(length);
-    m_x = int(x);
+    // Over the seek bar only: a marker at the very start or end (or past it)
+    // would cover the time label beside the bar.
+    const int last = m_seeker->x() + m_seeker->width() - width();
+    m_x = qMax(m_seeker->x(), qMin(int(x), last));
     m_y = m_seeker->y() + 9;
     move(m_x, m_y);
 }
