@@ -22,8 +22,8 @@
 #include <QUrlQuery>
 #include <sys/stat.h>
 #include "TestDatabase.h"
-#include "FilePermissionsEnforced.h"
 #include "LocalStoreProcess.h"
+#include "PermissionBits.h"
 #include "ZMVCourseFileNames.h"
 #include "ZMVDatabase.h"
 #include "ZMVDownloadWidget.h"
@@ -619,7 +619,7 @@ void TestDownloads::writeErrorStopsRow()
     ZMVDownloadWidget *row = page->rows().value(112);
     {
         // Read-only means read-only, also for tests run as root.
-        FilePermissionsEnforced permissions;
+        PermissionBits permissions;
         row->clickDownload();
         QTRY_COMPARE_WITH_TIMEOUT(row->buttonText(), english ? QStringLiteral("Retry") : QStringLiteral("Relancer"),
                                   8000);
