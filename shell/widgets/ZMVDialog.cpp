@@ -153,9 +153,19 @@ void ZMVDialog::undoDarkening()
 {
     m_timer.stop();
     m_strength = 0.0;
-    if (m_effect) {
-        m_effect->setStrength(0.0);
-        m_effect->setEnabled(false);
+    if (!m_effect)
+        return;
+    const bool wasDarkening = m_effect->isEnabled();
+    m_effect->setStrength(0.0);
+    m_effect->setEnabled(false);
+    // Widgets whose content is composed apart from the window (the web
+    // view) keep the darkened picture drawn through the effect until they
+    // are painted again: every visible part of the window is.
+    if (wasDarkening && m_background) {
+        for (QWidget *part : m_background->findChildren<QWidget *>()) {
+            if (part->isVisible())
+                part->update();
+        }
     }
 }
 
