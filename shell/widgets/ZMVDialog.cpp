@@ -155,18 +155,29 @@ void ZMVDialog::undoDarkening()
     m_strength = 0.0;
     if (!m_effect)
         return;
-    const bool wasDarkening = m_effect->isEnabled();
+    const bool darkened =
+        m_effect->isEnabled() && m_background && m_background->graphicsEffect() == m_effect;
     m_effect->setStrength(0.0);
     m_effect->setEnabled(false);
-    // Widgets whose content is composed apart from the window (the web
-    // view) keep the darkened picture drawn through the effect until they
-    // are painted again: every visible part of the window is.
-    if (wasDarkening && m_background) {
-        for (QWidget *part : m_background->findChildren<QWidget *>()) {
-            if (part->isVisible())
-                part->update();
-        }
-    }
+    if (darkened)
+        repaintLater(m_background);
+}
+
+// Widgets whose content is composed apart from the window (the web view)
+// keep the darkened picture drawn through the effect until they are painted
+// again: every visible part of the window is, once the current event is over
+// (the window may be on its way out).
+void ZMVDialog::repaintLater(QWidget *window)
+{
+    QMetaObject::invokeMethod(
+        window,
+        [window] {
+            for (QWidget *part : window->findChildren<QWidget *>()) {
+                if (part->isVisible())
+                    part->update();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 int ZMVDialog::showDialog(bool animated, bool modal)

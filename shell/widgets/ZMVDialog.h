@@ -70,6 +70,7 @@ private:
     void chooseEffect();
     void applyStrength(qreal strength);
     void undoDarkening();
+    static void repaintLater(QWidget *window);
 
     Ui::ZMVDialog *ui;
     QPushButton *m_closeButton = nullptr;
