@@ -3,15 +3,25 @@
 // view included, and the popup stays above its window whatever raises it.
 #include <QApplication>
 #include <QScreen>
+#include <QSettings>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "LibraryFixture.h"
 #include "TestEnvironment.h"
 #include "ZMVDialog.h"
+#include "ZMVMainWindow.h"
+#include "ZMVPagePlayer.h"
+#include "ZMVPaths.h"
+#include "ZMVPurchaseVideoManager.h"
+#include "ZMVVideoPlayer.h"
 #include "ui_UIErrorPlayVideoDialog.h"
+
+#include <X11/Xlib.h>
 
 extern "C" int XInitThreads(void);
 
@@ -44,6 +54,26 @@ double colourful(const QImage &image)
     return count ? double(hits) / count : 0.0;
 }
 
+// Position of a top-level window in the X server's stacking order (bottom
+// first); -1 when the server does not list it.
+int stackingIndex(QWidget *window)
+{
+    Display *d = qApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    XSync(d, False);
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == Window(window->winId()))
+                index = int(i);
+        XFree(children);
+    }
+    return index;
+}
+
 ZMVDialog *newPopup(QWidget *window)
 {
     auto *popup = new ZMVDialog(window);
@@ -62,6 +92,98 @@ class TestPopupsX11 : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Nothing answers on the service and probe ports: the window stays offline.
+        QVERIFY(LibraryFixture::prepare());
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue("service/url", "http://127.0.0.1:9");
+        settings.setValue("service/probePort", 9);
+        settings.sync();
+        ZMVPurchaseVideoManager::instance()->setConnected(false);
+    }
+    void cleanupTestCase()
+    {
+        ZMVPurchaseVideoManager::destroyInstance();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // A file that is no video of the library is forwarded while a course
+    // plays: the play-error popup opens over the main window. Whatever then
+    // raises the window (the course going on with its next video, any other
+    // raise), the popup stays above it, or the window would stay darkened and
+    // blocked under a popup nobody can see.
+    void popupStaysAboveItsWindow_data()
+    {
+        QTest::addColumn<bool>("nextVideo");
+        QTest::newRow("the next video of the course starts") << true;
+        QTest::newRow("the window is raised") << false;
+    }
+    void popupStaysAboveItsWindow()
+    {
+        QFETCH(bool, nextVideo);
+        using namespace LibraryFixture;
+        // A course already rated goes on with its next video at the end of one.
+        clear();
+        addSoftware(1, "Logiciel");
+        LibraryFixture::Video first;
+        first.fileId = 101;
+        first.title = "Premiere";
+        LibraryFixture::Video second = first;
+        second.fileId = 102;
+        second.title = "Seconde";
+        second.order = 1;
+        addCourse(10, "Cours", {1}, 1, {first, second});
+        exec("UPDATE purchases SET commented = 1");
+        reload();
+
+        QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
+        const auto done = qScopeGuard([] { ZMVMainWindow::deleteInstance(); });
+        ZMVMainWindow *w = ZMVMainWindow::instance();
+        w->setGeometry(40, 40, 1000, 700);
+        w->show();
+        w->fade(true);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->onNewMessageFromInstance(videoPath(10, "Cours", 101, "Premiere"));
+        auto *player = qobject_cast<ZMVPagePlayer *>(w->pages().value("player").first);
+        QVERIFY(player);
+        QCOMPARE(w->currentKey(), QString("player"));
+        QCOMPARE(player->currentVideoId(), 101u);
+
+        QString notVideo = TestEnvironment::tmpDir() + "/notes.txt";
+        QFile file(notVideo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no video");
+        file.close();
+
+        bool shown = false;
+        bool aboveBefore = false;
+        bool aboveAfter = false;
+        QString order;
+        onNextPopup([&](ZMVDialog *popup) {
+            shown = QTest::qWaitForWindowExposed(popup);
+            aboveBefore = stackingIndex(popup) > stackingIndex(w);
+            if (nextVideo)
+                QTest::qWaitFor([&] { return player->currentVideoId() == 102u; }, 20000);
+            else
+                w->raise();
+            // Given time for whatever follows the raise (the window is busy
+            // with the new video), the popup is back on top and stays there.
+            aboveAfter = QTest::qWaitFor([&] { return stackingIndex(popup) > stackingIndex(w); }, 5000);
+            QTest::qWait(300);
+            aboveAfter = aboveAfter && stackingIndex(popup) > stackingIndex(w);
+            order = QString("popup at %1, window at %2").arg(stackingIndex(popup)).arg(stackingIndex(w));
+            popup->closeButton()->click();
+        });
+        w->onNewMessageFromInstance(notVideo);
+        QVERIFY(shown);
+        QVERIFY(aboveBefore);
+        if (nextVideo)
+            QCOMPARE(player->currentVideoId(), 102u);
+        QVERIFY2(aboveAfter, qPrintable(order));
+        player->videoPlayer()->stop();
+    }
+
     // The web view of a page under a popup is darkened with the rest of the
     // window; once the popup has closed it shows its own colours again, as
     // every other part of the window does.
@@ -105,6 +227,8 @@ int main(int argc, char **argv)
     XInitThreads();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // No sound device here.
+    ZMVVideoPlayer::setExtraVlcArguments({QStringLiteral("--aout=dummy")});
     TestPopupsX11 test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "ZMVDialog.h"
 #include "ui_ZMVDialog.h"
 #include "ZMVCompositor.h"
+#include "ZMVPopupStack.h"
 
 #include <QCloseEvent>
 #include <QGraphicsColorizeEffect>
@@ -72,6 +73,7 @@ ZMVDialog::ZMVDialog(QWidget *parent, Qt::WindowFlags f)
 
 ZMVDialog::~ZMVDialog()
 {
+    ZMVPopupStack::release(this);
     m_timer.stop();
     undoDarkening();
     delete ui;
@@ -270,9 +272,22 @@ void ZMVDialog::closeEvent(QCloseEvent *event)
     m_closing = false;
 }
 
+void ZMVDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Above the window it darkens and its parent's, whatever raises them later.
+    QList<QWidget *> covered;
+    if (m_background)
+        covered.append(m_background->window());
+    if (parentWidget())
+        covered.append(parentWidget()->window());
+    ZMVPopupStack::keepAbove(this, covered);
+}
+
 void ZMVDialog::hideEvent(QHideEvent *event)
 {
     // Every way out of the popup (done(), hide(), a closed parent) ends here.
+    ZMVPopupStack::release(this);
     undoDarkening();
     QDialog::hideEvent(event);
 }
