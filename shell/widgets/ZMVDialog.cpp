@@ -206,11 +206,14 @@ int ZMVDialog::showDialog(bool animated, bool modal)
 
     m_modal = modal;
     m_closing = false;
-    if (modal)
-        QDialog::exec();
-    else
+    if (!modal) {
         QWidget::show();
-    return m_result;
+        return m_result;
+    }
+    // The window it shows over may take it along while it is up.
+    const QPointer<ZMVDialog> self(this);
+    QDialog::exec();
+    return self ? m_result : int(Cancel);
 }
 
 void ZMVDialog::show()
