@@ -36,7 +36,8 @@ bool ZMVWebLink::open(const QUrl &url)
         return true;
     // Not inside the caller's event: the link may come from the web view's
     // own handling of a click, which must not wait on a popup.
-    QMetaObject::invokeMethod(qApp, [url] { showNotOpened(url); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            qApp, [url] { showNotOpened(url); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -57,6 +57,6 @@ private:
     QUrl m_origin;
     QUrl m_refused;   // the last main-frame navigation refused
     QUrl m_loading;   // the content load under way (its latest address)
-    QUrl m_accepted;  // the last main-frame navigation accepted
+    QUrl m_accepted; // the last main-frame navigation accepted
     QElapsedTimer m_lastInput;
 };

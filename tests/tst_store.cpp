@@ -563,7 +563,6 @@ private slots:
         QCOMPARE(demoCredits(), 3);
     }
 
-
     // No browser can be started: the user is told so over the purchase popup,
     // with the credits page's address ready to be copied; the purchase popup
     // stays open (and its window darkened) once that popup is closed.

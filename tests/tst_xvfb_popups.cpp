@@ -13,6 +13,7 @@
 
 #include "LibraryFixture.h"
 #include "TestEnvironment.h"
+#include "WindowStacking.h"
 #include "ZMVDialog.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPagePlayer.h"
@@ -20,8 +21,6 @@
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoPlayer.h"
 #include "ui_UIErrorPlayVideoDialog.h"
-
-#include <X11/Xlib.h>
 
 extern "C" int XInitThreads(void);
 
@@ -33,10 +32,7 @@ QImage screen(const QRect &area)
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
-QRect onScreen(QWidget *widget)
-{
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
+QRect onScreen(QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
 // Share of the pixels whose colour is saturated (a grey picture has none).
 double colourful(const QImage &image)
@@ -52,26 +48,6 @@ double colourful(const QImage &image)
         }
     }
     return count ? double(hits) / count : 0.0;
-}
-
-// Position of a top-level window in the X server's stacking order (bottom
-// first); -1 when the server does not list it.
-int stackingIndex(QWidget *window)
-{
-    Display *d = qApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-    XSync(d, False);
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    int index = -1;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            if (children[i] == Window(window->winId()))
-                index = int(i);
-        XFree(children);
-    }
-    return index;
 }
 
 ZMVDialog *newPopup(QWidget *window)
@@ -133,7 +109,7 @@ private slots:
         second.fileId = 102;
         second.title = "Seconde";
         second.order = 1;
-        addCourse(10, "Cours", {1}, 1, {first, second});
+        addCourse(10, "Cours", { 1 }, 1, { first, second });
         exec("UPDATE purchases SET commented = 1");
         reload();
 
@@ -215,8 +191,8 @@ private slots:
             popup->closeWithCancel();
             QTRY_VERIFY2_WITH_TIMEOUT(colourful(screen(area)) > 0.9,
                                       qPrintable(QString("after popup %1: %2 of the view in colour")
-                                                     .arg(shown + 1)
-                                                     .arg(colourful(screen(area)))),
+                                                         .arg(shown + 1)
+                                                         .arg(colourful(screen(area)))),
                                       3000);
         }
     }
@@ -228,7 +204,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // No sound device here.
-    ZMVVideoPlayer::setExtraVlcArguments({QStringLiteral("--aout=dummy")});
+    ZMVVideoPlayer::setExtraVlcArguments({ QStringLiteral("--aout=dummy") });
     TestPopupsX11 test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -157,8 +157,7 @@ void ZMVDialog::undoDarkening()
     m_strength = 0.0;
     if (!m_effect)
         return;
-    const bool darkened =
-        m_effect->isEnabled() && m_background && m_background->graphicsEffect() == m_effect;
+    const bool darkened = m_effect->isEnabled() && m_background && m_background->graphicsEffect() == m_effect;
     m_effect->setStrength(0.0);
     m_effect->setEnabled(false);
     if (darkened)
@@ -172,14 +171,14 @@ void ZMVDialog::undoDarkening()
 void ZMVDialog::repaintLater(QWidget *window)
 {
     QMetaObject::invokeMethod(
-        window,
-        [window] {
-            for (QWidget *part : window->findChildren<QWidget *>()) {
-                if (part->isVisible())
-                    part->update();
-            }
-        },
-        Qt::QueuedConnection);
+            window,
+            [window] {
+                for (QWidget *part : window->findChildren<QWidget *>()) {
+                    if (part->isVisible())
+                        part->update();
+                }
+            },
+            Qt::QueuedConnection);
 }
 
 int ZMVDialog::showDialog(bool animated, bool modal)

@@ -5,18 +5,12 @@
 #include <QHash>
 #include <QWidget>
 
+#include "ZMVX11.h"
+
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 namespace {
-Display *x11Display()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 // Raises within this time count as one struggle with whoever lowers the popups.
 const qint64 kAttemptWindowMs = 1000;
 const int kMaxAttempts = 10;
@@ -77,7 +71,7 @@ private:
 class ZMVPopupStack::NativeFilter : public QAbstractNativeEventFilter
 {
 public:
-    explicit NativeFilter(ZMVPopupStack *owner) : m_owner(owner) {}
+    explicit NativeFilter(ZMVPopupStack *owner) : m_owner(owner) { }
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
         if (type != "xcb_generic_event_t")
@@ -102,16 +96,13 @@ private:
 
 ZMVPopupStack::ZMVPopupStack() : QObject(qApp)
 {
-    if (x11Display()) {
+    if (ZMVX11::display()) {
         m_filter = new NativeFilter(this);
         qApp->installNativeEventFilter(m_filter);
     }
 }
 
-ZMVPopupStack::~ZMVPopupStack()
-{
-    delete m_filter;
-}
+ZMVPopupStack::~ZMVPopupStack() { delete m_filter; }
 
 ZMVPopupStack *ZMVPopupStack::instance()
 {
@@ -165,7 +156,7 @@ void ZMVPopupStack::restack()
 {
     m_scheduled = false;
     m_entries.removeIf([](const Entry &entry) { return !entry.popup; });
-    Display *display = x11Display();
+    Display *display = ZMVX11::display();
     if (!display || m_entries.isEmpty())
         return;
 
