@@ -104,12 +104,15 @@ ZMVPopupStack::ZMVPopupStack() : QObject(qApp)
 
 ZMVPopupStack::~ZMVPopupStack() { delete m_filter; }
 
+namespace {
+QPointer<ZMVPopupStack> s_stack;
+}
+
 ZMVPopupStack *ZMVPopupStack::instance()
 {
-    static QPointer<ZMVPopupStack> stack;
-    if (!stack)
-        stack = new ZMVPopupStack;
-    return stack;
+    if (!s_stack)
+        s_stack = new ZMVPopupStack;
+    return s_stack;
 }
 
 void ZMVPopupStack::keepAbove(QWidget *popup, const QList<QWidget *> &covered)
@@ -127,7 +130,10 @@ void ZMVPopupStack::keepAbove(QWidget *popup, const QList<QWidget *> &covered)
 
 void ZMVPopupStack::release(QWidget *popup)
 {
-    ZMVPopupStack *stack = instance();
+    // Also called once the application is gone: nothing is made for it.
+    ZMVPopupStack *stack = s_stack;
+    if (!stack)
+        return;
     stack->m_entries.removeIf([popup](const Entry &entry) { return !entry.popup || entry.popup == popup; });
 }
 
