@@ -1,6 +1,27 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_GB" sourcelanguage="fr_FR">
 <context>
+    <name>UIOpenLinkErrorDialog</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>IMPOSSIBLE D&apos;OUVRIR LE LIEN</source>
+        <translation>THE LINK COULD NOT BE OPENED</translation>
+    </message>
+    <message>
+        <source>Aucun navigateur internet n&apos;a pu être lancé pour afficher cette page.
+Copiez son adresse dans votre navigateur :</source>
+        <translation>No web browser could be started to show this page.
+Copy its address into your browser:</translation>
+    </message>
+    <message>
+        <source>Copier l&apos;adresse</source>
+        <translation>Copy the address</translation>
+    </message>
+</context>
+<context>
     <name>UISessionDialog</name>
     <message>
         <source>Form</source>

@@ -134,7 +134,9 @@ bool ZMVHomeWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         // Forms, history, anything else: never inside the view.
         break;
     }
-    if (!accepted)
+    if (accepted)
+        m_accepted = url;
+    else
         m_refused = url;
     return accepted;
 }
@@ -172,10 +174,14 @@ void ZMVHomeWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
         endContentLoad(false);
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-        // A load replaced by a newer one ends without a word; a load stopped
-        // for good is a failed one.
-        if (info.url() == m_loading)
-            endContentLoad(false);
+        // A load of the site replaced by a newer one ends without a word.
+        // Any other stop ends the content load as a failure, whatever the
+        // address: the engine also stops, without asking, a redirect of the
+        // site to another scheme ("mailto:", the program's own, one it does
+        // not know), and reports it under that new address.
+        if (isAllowed(info.url()) && info.url() != m_accepted)
+            return;
+        endContentLoad(false);
         break;
     }
 }

@@ -33,8 +33,8 @@ signals:
     void linkClicked(const QUrl &url);
     // The loads of the content, without the navigations refused here (the
     // engine reports those as loads that start and then fail). A reply with
-    // an HTTP error status, and a load redirected out of the site, are
-    // failed loads.
+    // an HTTP error status, a load redirected out of the site (to another
+    // site or another scheme) and any load the engine stops are failed loads.
     void contentLoadStarted();
     void contentLoadFinished(bool ok);
 
@@ -57,5 +57,6 @@ private:
     QUrl m_origin;
     QUrl m_refused;   // the last main-frame navigation refused
     QUrl m_loading;   // the content load under way (its latest address)
+    QUrl m_accepted; // the last main-frame navigation accepted
     QElapsedTimer m_lastInput;
 };

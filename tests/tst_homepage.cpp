@@ -268,24 +268,29 @@ private slots:
     }
 
     // The store's site moving its home page: to another address of the same
-    // site it is followed; out of the site the load ends as a failure (the
-    // notice shows, the indicator stops) and the next display tries again.
+    // site it is followed; anywhere else (another site, a mail address, the
+    // program's own scheme, a scheme nobody knows) the load ends as a
+    // failure: the notice shows, the indicator stops, nothing goes to the
+    // browser, and the next display tries again and shows the page.
     void redirectsOfTheSite_data()
     {
-        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("target"); // "%1": the local store's port
         QTest::addColumn<bool>("followed");
-        QTest::newRow("same site, other port") << "127.0.0.1" << true;
-        QTest::newRow("another site") << "localhost" << false;
+        QTest::newRow("same site, other port") << "http://127.0.0.1:%1/fr/desktop/home?lang=fr_FR" << true;
+        QTest::newRow("another site") << "http://localhost:%1/fr/desktop/home?lang=fr_FR" << false;
+        QTest::newRow("program's own scheme") << "mivo:download=1" << false;
+        QTest::newRow("mail address") << "mailto:support@localstore.test" << false;
+        QTest::newRow("unknown scheme") << "zqxw-unknown:home" << false;
     }
     void redirectsOfTheSite()
     {
-        QFETCH(QString, host);
+        QFETCH(QString, target);
         QFETCH(bool, followed);
         MiniHttpServer site;
         QVERIFY(site.start());
-        const QByteArray target =
-            QString("http://%1:%2/fr/desktop/home?lang=fr_FR").arg(host).arg(store.port()).toUtf8();
-        site.setResponse("/fr/desktop/home", MiniHttpResponse::redirect(302, target));
+        if (target.contains("%1"))
+            target = target.arg(store.port());
+        site.setResponse("/fr/desktop/home", MiniHttpResponse::redirect(302, target.toUtf8()));
         {
             QSettings settings(settingsFilePath(), QSettings::IniFormat);
             settings.setValue("service/siteFr", site.url("/fr"));
@@ -312,9 +317,22 @@ private slots:
             QCOMPARE(web(&page)->url().port(), int(store.port()));
             return;
         }
+        // Nothing more comes of the failed load.
+        QTest::qWait(300);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(page.findChild<ZMVLoadingFrame *>()->isHidden());
+
+        // The site serves its page again: the next display shows it.
+        site.setResponse("/fr/desktop/home",
+                         MiniHttpResponse::text(200, "<html><body><p>home</p></body></html>", "text/html"));
         page.refresh();
         QVERIFY(finished.wait(kLoadTimeout));
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.last().first().toBool(), true);
         QCOMPARE(site.requestCount(), 2);
+        QVERIFY(notice(&page)->isHidden());
+        QVERIFY(!view(&page)->isHidden());
+        QVERIFY(page.findChild<ZMVLoadingFrame *>()->isHidden());
         QVERIFY(browser.isEmpty());
     }
 

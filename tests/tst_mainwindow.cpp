@@ -1,5 +1,6 @@
 #include <QtTest/QtTest>
 #include <QDesktopServices>
+#include <QGraphicsColorizeEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -756,6 +757,47 @@ private slots:
         QVERIFY(creditsUrl().startsWith("http://127.0.0.1"));
         QCOMPARE(w->currentKey(), QString("accueil"));
         QCOMPARE(w->history().size(), 1);
+    }
+
+    // No browser can be started: the credits link of the menu tells the user
+    // so in a popup over the darkened window, with the address selected for
+    // copying; links that are no web addresses still open nothing, not even
+    // that popup.
+    void menuLinkWithoutABrowser()
+    {
+        w->show();
+        int popups = 0;
+        QString address;
+        bool selectable = false;
+        QWidget *parent = nullptr;
+        bool darkened = false;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *popup = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
+            if (!popup || !popup->isVisible())
+                return;
+            ++popups;
+            auto *field = popup->findChild<QLineEdit *>("editAddress");
+            address = field ? field->text() : QString();
+            selectable = field && field->isReadOnly() && field->selectedText() == address;
+            parent = popup->parentWidget();
+            auto *effect = qobject_cast<QGraphicsColorizeEffect *>(w->graphicsEffect());
+            darkened = effect && effect->isEnabled() && effect->strength() > 0;
+            popup->closeButton()->click();
+        });
+        poll.start();
+        button("buttonFacebook")->click();
+        button("buttonTwitter")->click();
+        button("buttonCredits")->click();
+        QTRY_COMPARE(popups, 1);
+        QTest::qWait(50);
+        QCOMPARE(popups, 1);
+        QCOMPARE(address, creditsUrl());
+        QVERIFY(selectable);
+        QCOMPARE(parent, w);
+        QVERIFY(darkened);
+        QVERIFY(!w->graphicsEffect() || !w->graphicsEffect()->isEnabled());
     }
 
     void sessionExpiry()

@@ -2,11 +2,14 @@
 // store service.
 #include <QtTest/QtTest>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGraphicsColorizeEffect>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -560,6 +563,56 @@ private slots:
         QCOMPARE(demoCredits(), 3);
     }
 
+    // No browser can be started: the user is told so over the purchase popup,
+    // with the credits page's address ready to be copied; the purchase popup
+    // stays open (and its window darkened) once that popup is closed.
+    void buyCreditsWithoutABrowser()
+    {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+        const auto restore = qScopeGuard([this] {
+            QDesktopServices::setUrlHandler("http", &recorder, "open");
+            QDesktopServices::setUrlHandler("https", &recorder, "open");
+        });
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, 3));
+        ZMVPurchaser purchaser(&host);
+        QGuiApplication::clipboard()->clear();
+        QWidget *linkParent = nullptr;
+        QString address;
+        bool selectable = false;
+        bool purchaseStillOpen = false;
+        bool windowStillDarkened = false;
+        auto linkPopup = [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            return modal && modal->isVisible() && modal->findChild<QWidget *>("UIOpenLinkErrorDialog") ? modal
+                                                                                                       : nullptr;
+        };
+        when([&] { return purchaser.popup()->findChild<QWidget *>("credits")->isVisible(); },
+             [&] {
+                 when([&] { return linkPopup() != nullptr; },
+                      [&] {
+                          QWidget *popup = linkPopup();
+                          linkParent = popup->parentWidget();
+                          auto *field = popup->findChild<QLineEdit *>("editAddress");
+                          address = field->text();
+                          selectable = field->isReadOnly() && field->selectedText() == address;
+                          popup->findChild<QPushButton *>("buttonCopy")->click();
+                      });
+                 purchaser.popup()->findChild<QPushButton *>("buy_credits")->click();
+                 QTest::qWaitFor([&] { return !address.isEmpty() && !linkPopup(); }, 5000);
+                 purchaseStillOpen = purchaser.popup()->isVisible();
+                 auto *darkening = qobject_cast<QGraphicsColorizeEffect *>(host.window()->graphicsEffect());
+                 windowStillDarkened = darkening && darkening->isEnabled() && darkening->strength() > 0;
+                 purchaser.popup()->close();
+             });
+        purchaser.buy(course(105, 30));
+        QCOMPARE(address, creditsUrl());
+        QCOMPARE(linkParent, purchaser.popup());
+        QVERIFY(selectable);
+        QCOMPARE(QGuiApplication::clipboard()->text(), creditsUrl());
+        QVERIFY(purchaseStillOpen);
+        QVERIFY(windowStillDarkened);
+    }
 
     // A favourite's row stays valid while its question is open, even when the
     // page is rebuilt meanwhile (a synchronisation refreshes the page), and

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include "TestEnvironment.h"
+#include "WindowStacking.h"
 #include "ZMVAuthentificationDialog.h"
 #include "ZMVCompositor.h"
 #include "ZMVDatabase.h"
@@ -90,25 +91,6 @@ void sendDeleteWindow(QWidget *window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, Window(window->winId()), False, NoEventMask, &event);
     XFlush(d);
-}
-// Position of a top-level window in the X server's stacking order (bottom
-// first); -1 when the server does not list it.
-int stackingIndex(QWidget *window)
-{
-    Display *d = display();
-    XSync(d, False);
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    int index = -1;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            if (children[i] == Window(window->winId()))
-                index = int(i);
-        XFree(children);
-    }
-    return index;
 }
 } // namespace
 

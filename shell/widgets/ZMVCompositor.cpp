@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ZMVX11.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
@@ -16,14 +18,6 @@
 int ZMVCompositor::s_forced = -1;
 
 namespace {
-Display *x11Display()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 // Keeps one window's mask and kind in line with the compositor.
 class WindowShape : public QObject
 {
@@ -172,7 +166,7 @@ void ZMVCompositor::setForced(int active)
 
 bool ZMVCompositor::detect() const
 {
-    Display *display = x11Display();
+    Display *display = ZMVX11::display();
     if (!display)
         return QGuiApplication::platformName() != QLatin1String("xcb");
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
@@ -182,7 +176,7 @@ bool ZMVCompositor::detect() const
 
 void ZMVCompositor::watchSelection()
 {
-    Display *display = x11Display();
+    Display *display = ZMVX11::display();
     if (!display)
         return;
     int errorBase = 0;

@@ -1,6 +1,7 @@
 #include "ZMVDialog.h"
 #include "ui_ZMVDialog.h"
 #include "ZMVCompositor.h"
+#include "ZMVPopupStack.h"
 
 #include <QCloseEvent>
 #include <QGraphicsColorizeEffect>
@@ -72,6 +73,7 @@ ZMVDialog::ZMVDialog(QWidget *parent, Qt::WindowFlags f)
 
 ZMVDialog::~ZMVDialog()
 {
+    ZMVPopupStack::release(this);
     m_timer.stop();
     undoDarkening();
     delete ui;
@@ -153,10 +155,30 @@ void ZMVDialog::undoDarkening()
 {
     m_timer.stop();
     m_strength = 0.0;
-    if (m_effect) {
-        m_effect->setStrength(0.0);
-        m_effect->setEnabled(false);
-    }
+    if (!m_effect)
+        return;
+    const bool darkened = m_effect->isEnabled() && m_background && m_background->graphicsEffect() == m_effect;
+    m_effect->setStrength(0.0);
+    m_effect->setEnabled(false);
+    if (darkened)
+        repaintLater(m_background);
+}
+
+// Widgets whose content is composed apart from the window (the web view)
+// keep the darkened picture drawn through the effect until they are painted
+// again: every visible part of the window is, once the current event is over
+// (the window may be on its way out).
+void ZMVDialog::repaintLater(QWidget *window)
+{
+    QMetaObject::invokeMethod(
+            window,
+            [window] {
+                for (QWidget *part : window->findChildren<QWidget *>()) {
+                    if (part->isVisible())
+                        part->update();
+                }
+            },
+            Qt::QueuedConnection);
 }
 
 int ZMVDialog::showDialog(bool animated, bool modal)
@@ -183,11 +205,14 @@ int ZMVDialog::showDialog(bool animated, bool modal)
 
     m_modal = modal;
     m_closing = false;
-    if (modal)
-        QDialog::exec();
-    else
+    if (!modal) {
         QWidget::show();
-    return m_result;
+        return m_result;
+    }
+    // The window it shows over may take it along while it is up.
+    const QPointer<ZMVDialog> self(this);
+    QDialog::exec();
+    return self ? m_result : int(Cancel);
 }
 
 void ZMVDialog::show()
@@ -249,9 +274,22 @@ void ZMVDialog::closeEvent(QCloseEvent *event)
     m_closing = false;
 }
 
+void ZMVDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Above the window it darkens and its parent's, whatever raises them later.
+    QList<QWidget *> covered;
+    if (m_background)
+        covered.append(m_background->window());
+    if (parentWidget())
+        covered.append(parentWidget()->window());
+    ZMVPopupStack::keepAbove(this, covered);
+}
+
 void ZMVDialog::hideEvent(QHideEvent *event)
 {
     // Every way out of the popup (done(), hide(), a closed parent) ends here.
+    ZMVPopupStack::release(this);
     undoDarkening();
     QDialog::hideEvent(event);
 }

@@ -58,6 +58,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private slots:
@@ -70,6 +71,7 @@ private:
     void chooseEffect();
     void applyStrength(qreal strength);
     void undoDarkening();
+    static void repaintLater(QWidget *window);
 
     Ui::ZMVDialog *ui;
     QPushButton *m_closeButton = nullptr;
