@@ -272,8 +272,10 @@ void ZMVHTTPRequest::finishedRequest()
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_statusCode = status.isValid() ? status.toInt() : 0;
-    // The body as received; its text form has one character per byte.
-    takePiece(reply->readAll());
+    // The body as received; its text form has one character per byte. A reply
+    // aborted at its time limit is closed and has nothing more to give.
+    if (reply->isOpen())
+        takePiece(reply->readAll());
 
     // A body cut short by the network (200 in the headers, then a lost
     // connection) is an error, not a success with half a reply.
