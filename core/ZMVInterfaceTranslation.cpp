@@ -34,10 +34,7 @@ QTranslator *ZMVInterfaceTranslation::toolkitTranslator()
 
 void ZMVInterfaceTranslation::load(int index, const QString &toolkitFolder)
 {
-    int rows = 0;
-    while (!languageTable()[rows].qmFile.isEmpty())
-        ++rows;
-    if (index < 0 || index >= rows)
+    if (index < 0 || index >= languageCount())
         index = 0;
     const ZMVLanguage &row = languageTable()[index];
     QTranslator *program = programTranslator();

@@ -60,6 +60,14 @@ ZMVLanguage *tableStorage()
 
 } // namespace
 
+int languageCount()
+{
+    int count = 0;
+    while (!languageTable()[count].qmFile.isEmpty())
+        ++count;
+    return count;
+}
+
 const ZMVLanguage *languageTable()
 {
     return tableStorage();

@@ -24,6 +24,8 @@ struct ZMVLanguage
 // The web links are built from the "service" settings (store sites, social networks)
 // when the table is first used.
 const ZMVLanguage *languageTable();
+// Rows before the end row.
+int languageCount();
 // Builds the web links again from the current settings (GUI thread, while no
 // other thread reads the table).
 void reloadLanguageTable();

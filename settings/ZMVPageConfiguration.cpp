@@ -14,7 +14,6 @@
 #include <QNetworkProxy>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTranslator>
 #include <QUrl>
 
 #include "ZMVCodeSignature.h"
@@ -54,14 +53,6 @@ const int kAllPositionBits = ZMVNotificationManager::PositionTopRight | ZMVNotif
 QString currentUser()
 {
     return ZMVPurchaseVideoManager::currentUserId();
-}
-
-int languageCount()
-{
-    int count = 0;
-    while (!languageTable()[count].qmFile.isEmpty())
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -148,7 +139,6 @@ void ZMVPageConfiguration::refresh()
 {
 }
 
-QTranslator *ZMVPageConfiguration::interfaceTranslator() { return ZMVInterfaceTranslation::programTranslator(); }
 
 // ---------------------------------------------------------------- settings
 

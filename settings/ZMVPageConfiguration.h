@@ -10,7 +10,6 @@ class UISuccessSavedConfig;
 class UINewUpdateDialog;
 class UIHasToUpdateDialog;
 }
-class QTranslator;
 class ZMVDownloader;
 class ZMVHTTPRequest;
 class ZMVLoadingFrame;
@@ -28,9 +27,6 @@ public:
     // Aborts a running installer download (the main window is closing).
     void cancelUpdateDownload();
 
-    // The translator that holds the interface language (installed for the
-    // whole run by start-up; created here when start-up made none).
-    static QTranslator *interfaceTranslator();
     // Path of the installer for an installer address: "update" and the
     // address's file suffix (letters and digits only) in the temporary folder.
     static QString installerPathFor(const QString &address);

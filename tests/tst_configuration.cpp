@@ -447,7 +447,7 @@ void TestConfiguration::interfaceLanguage()
     combo = child<QComboBox>("comboboxLanguage");
     QCOMPARE(combo->currentIndex(), 1);
     QCOMPARE(translated(), probe);
-    QVERIFY(ZMVPageConfiguration::interfaceTranslator()->isEmpty());
+    QVERIFY(ZMVInterfaceTranslation::programTranslator()->isEmpty());
 
     // The user picks English, then French again.
     setInterfaceLanguage(0);
