@@ -2,6 +2,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QtTest/QtTest>
 #include "ZMVAsyncImage.h"
 #include "ZMVButton.h"

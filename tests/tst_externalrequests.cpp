@@ -1,6 +1,7 @@
 #include <QtTest/QtTest>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QThreadPool>

@@ -2,6 +2,7 @@
 // manager: the darkening is undone everywhere it was drawn, the embedded web
 // view included, and the popup stays above its window whatever raises it.
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QThreadPool>

@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QtGlobal>
 
+class QObject;
 class QWidget;
 class ZMVSignetWidget;
 class ZMVVideoPlayer;
