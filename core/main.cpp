@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -130,6 +131,10 @@ private:
 
 int main(int argc, char **argv)
 {
+    // A write past the user's file size limit (ulimit -f) must fail with EFBIG,
+    // as on a full disk, and be told as such: by default the signal it raises
+    // ends the process without a word. Set before any thread exists.
+    std::signal(SIGXFSZ, SIG_IGN);
     XInitThreads();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 

@@ -13,6 +13,7 @@ offsets.
 """
 import json
 import os
+import resource
 import socket
 import sqlite3
 import subprocess
@@ -93,7 +94,7 @@ class Store:
 # ---------------------------------------------------------------- the program
 
 class Program:
-    def __init__(self):
+    def __init__(self, file_size_limit=None):
         data = os.environ["XDG_DATA_HOME"]
         self.documents = os.path.join(TMP, "documents")
         os.makedirs(self.documents, exist_ok=True)
@@ -111,18 +112,27 @@ class Program:
         self.starts = 0
         self.log_path = os.path.join(TMP, "playermivo.log")
         self.x = xdisplay.Display()
-        self.start()
+        try:
+            self.start(file_size_limit)
+        except Failure:
+            self.stop()   # the store goes too when the program never came up
+            raise
 
-    def start(self):
+    def start(self, file_size_limit=None):
         """Starts the program (again). Each start has an inspector socket of its
-        own: an earlier process still ending removes its own socket file."""
+        own, so that no answer comes from an earlier process still ending.
+        file_size_limit: bytes no file of the program may grow past (ulimit -f)."""
         self.starts += 1
         self.socket_path = os.path.join(TMP, "inspect-%d.sock" % self.starts)
         if os.path.exists(self.socket_path):
             os.remove(self.socket_path)
         environment = dict(os.environ, PLAYERMIVO_INSPECT_SOCKET=self.socket_path)
+        limit = None
+        if file_size_limit is not None:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
         self.launched = time.monotonic()
-        self.process = subprocess.Popen([os.path.join(BIN, "PlayerMivo")], env=environment,
+        self.process = subprocess.Popen([os.path.join(BIN, "PlayerMivo")], env=environment, preexec_fn=limit,
                                         stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         wait_for("the program's inspector", lambda: self.snapshot() is not None, timeout=30)
 
@@ -684,6 +694,25 @@ def case_oldfolder(program):
     video_moves_in_main_window(program, program.widget("stackedWidget", window="ZMVMainWindow"))
 
 
+def case_sizelimit(program):
+    """Started under a file size limit smaller than the database it must
+    create: the program stays up, says that the disk is full, and signing in
+    says it again without reaching the service."""
+    def told():
+        label = program.widget("labelError", window="ZMVAuthentificationDialog") or {}
+        return label.get("text") == "Espace disque insuffisant."
+
+    wait_for("the full-disk message", told)
+    sign_in(program)
+    time.sleep(1.0)
+    check(program.process.poll() is None, "the program ended (status %s)" % program.process.poll())
+    check(told(), "the full-disk message went")
+    check(program.window("ZMVMainWindow") is None, "signed in without a database")
+    check(not program.store.requests("playerAuthenticate"), "the service was asked without a database")
+
+
+case_sizelimit.file_size_limit = 16 * 1024
+
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
 
 
@@ -691,7 +720,7 @@ def main():
     if len(sys.argv) != 2 or sys.argv[1] not in CASES:
         sys.exit("usage: playermivo_e2e.py {%s}" % ",".join(CASES))
     started = time.monotonic()
-    program = Program()
+    program = Program(getattr(CASES[sys.argv[1]], "file_size_limit", None))
     try:
         CASES[sys.argv[1]](program)
     except Failure as failure:
