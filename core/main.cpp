@@ -147,9 +147,6 @@ int main(int argc, char **argv)
     // for them, so a one- or two-core machine must still have room left.
     if (QThreadPool::globalInstance()->maxThreadCount() < 4)
         QThreadPool::globalInstance()->setMaxThreadCount(4);
-    // Diagnostic for outside drivers (PLAYERMIVO_INSPECT_SOCKET): widget rectangles on request.
-    ZMVWidgetInspector::startFromEnvironment(&app);
-
     // Installed for the whole run, with the toolkit's own texts beside ours;
     // the configuration page loads another language into them.
     ZMVInterfaceTranslation::programTranslator();
@@ -182,6 +179,11 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+
+    // Diagnostic for outside drivers (PLAYERMIVO_INSPECT_SOCKET): widget
+    // rectangles on request. Only the instance that runs makes the socket; a
+    // later start leaves it alone.
+    ZMVWidgetInspector::startFromEnvironment(&app);
 
     bool installOnExit = false;
     ZMVAuthentificationDialog *signIn = nullptr;

@@ -4,6 +4,9 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +14,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,21 +96,68 @@ ZMVWidgetInspector::ZMVWidgetInspector(QObject *parent)
 {
 }
 
+ZMVWidgetInspector::~ZMVWidgetInspector()
+{
+    // The server only knows the name it was bound to, which is gone: the
+    // name in use is removed here, and only while it is still this socket.
+    delete m_server;
+    struct stat info;
+    if (!m_path.isEmpty() && ::lstat(m_path.constData(), &info) == 0 && quint64(info.st_dev) == m_device
+        && quint64(info.st_ino) == m_inode)
+        ::unlink(m_path.constData());
+}
+
 void ZMVWidgetInspector::startFromEnvironment(QObject *parent)
 {
     const QString path = qEnvironmentVariable("PLAYERMIVO_INSPECT_SOCKET");
     if (path.isEmpty())
         return;
     auto *inspector = new ZMVWidgetInspector(parent);
-    inspector->m_server = new QLocalServer(inspector);
-    inspector->m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
-    if (!inspector->m_server->listen(path)) {
+    if (!inspector->listen(path)) {
         qWarning("widget inspector: cannot listen on %s", qPrintable(path));
         delete inspector;
         return;
     }
     connect(inspector->m_server, &QLocalServer::newConnection, inspector, &ZMVWidgetInspector::answer);
+}
+
+bool ZMVWidgetInspector::listen(const QString &path)
+{
+    // A name that is no path goes where the toolkit puts local servers.
+    const QString target = QDir::isAbsolutePath(path) ? path : QDir::tempPath() + QLatin1Char('/') + path;
+    // Made in a private folder beside the name (only the user may reach it),
+    // then moved onto the name in one step.
+    QTemporaryDir folder(QFileInfo(target).absolutePath() + QStringLiteral("/.inspect-"));
+    if (!folder.isValid())
+        return false;
+    const QByteArray made = QFile::encodeName(folder.path() + QStringLiteral("/s"));
+    const QByteArray name = QFile::encodeName(target);
+    struct sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (size_t(made.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, made.constData(), size_t(made.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(made.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 16) != 0
+        || ::rename(made.constData(), name.constData()) != 0 || ::lstat(name.constData(), &info) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // The server owns the descriptor from here on, whatever the outcome.
+    m_server = new QLocalServer(this);
+    if (!m_server->listen(qintptr(fd))) {
+        ::unlink(name.constData());
+        return false;
+    }
+    m_path = name;
+    m_device = quint64(info.st_dev);
+    m_inode = quint64(info.st_ino);
+    return true;
 }
 
 QByteArray ZMVWidgetInspector::snapshot()

@@ -10,6 +10,10 @@ class QLocalServer;
 // widgets (object name, class, screen rectangle, enabled/checked state and the
 // text of labels and buttons), then the connection closes. Nothing is read from
 // the connection and nothing in the program changes.
+//
+// The socket belongs to the process that made it: it replaces whatever had the
+// name, and at exit it is removed only when the name still leads to it (a later
+// process may have put its own there meanwhile).
 class ZMVWidgetInspector : public QObject
 {
     Q_OBJECT
@@ -18,9 +22,16 @@ public:
     static void startFromEnvironment(QObject *parent);
     static QByteArray snapshot();
 
+    ~ZMVWidgetInspector() override;
+
 private:
     explicit ZMVWidgetInspector(QObject *parent);
+    bool listen(const QString &path);
     void answer();
 
     QLocalServer *m_server = nullptr;
+    // The socket file as made: its name, device and inode.
+    QByteArray m_path;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
 };

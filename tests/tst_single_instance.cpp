@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -22,6 +24,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 
 #include "TestEnvironment.h"
 #include "ZMVSingleApplication.h"
@@ -137,6 +140,27 @@ LaterStart runLater(const QProcessEnvironment &env, const QStringList &arguments
     result.output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
+}
+
+// The inode of a socket file; 0 when there is none.
+quint64 inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+// Whether a widget inspector answers on the socket with its description.
+bool inspectorAnswers(const QString &path)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path, QIODevice::ReadOnly);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray data;
+    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(timeoutMs))
+        data += socket.readAll();
+    data += socket.readAll();
+    return QJsonDocument::fromJson(data).object().contains(QStringLiteral("widgets"));
 }
 
 int openDescriptors()
@@ -296,6 +320,59 @@ private slots:
         QCOMPARE(later.exitCode, 0);
         QCOMPARE(later.output, text);
         QVERIFY(first.stopHolding());
+    }
+
+    // The widget inspector's socket belongs to the instance that made it: a
+    // later start with the same name neither replaces nor removes it.
+    void laterStartLeavesTheInspectorSocket_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("hands a file over") << QStringList({ "/a.zel" });
+        QTest::newRow("shows the box") << QStringList();
+    }
+    void laterStartLeavesTheInspectorSocket()
+    {
+        QFETCH(QStringList, arguments);
+        QProcessEnvironment env = homeFor("inspector");
+        const QString socket = TestEnvironment::tmpDir() + "/inspector/inspect.sock";
+        env.insert("PLAYERMIVO_INSPECT_SOCKET", socket);
+        HoldingInstance first;
+        QVERIFY(first.startAndHold(env));
+        const quint64 made = inodeOf(socket);
+        QVERIFY(made != 0);
+
+        const LaterStart later = runLater(env, arguments);
+        QVERIFY(later.finished);
+        QCOMPARE(later.exitCode, 0);
+        QCOMPARE(inodeOf(socket), made);
+        QVERIFY(inspectorAnswers(socket));
+        // Its maker removes it at exit.
+        QVERIFY(first.stopHolding());
+        QCOMPARE(inodeOf(socket), quint64(0));
+    }
+
+    // A socket that another program put under the name meanwhile (a new
+    // start while this one closes) stays when this one ends.
+    void endingInstanceLeavesAnotherInspectorSocket()
+    {
+        const QString socket = TestEnvironment::tmpDir() + "/shared-inspect.sock";
+        QProcessEnvironment earlierEnv = homeFor("inspector-earlier");
+        earlierEnv.insert("PLAYERMIVO_INSPECT_SOCKET", socket);
+        QProcessEnvironment newerEnv = homeFor("inspector-newer");
+        newerEnv.insert("PLAYERMIVO_INSPECT_SOCKET", socket);
+        HoldingInstance earlier;
+        QVERIFY(earlier.startAndHold(earlierEnv));
+        const quint64 earlierSocket = inodeOf(socket);
+        HoldingInstance newer;
+        QVERIFY(newer.startAndHold(newerEnv));
+        const quint64 newerSocket = inodeOf(socket);
+        QVERIFY(newerSocket != 0 && newerSocket != earlierSocket);
+
+        QVERIFY(earlier.stopHolding());
+        QCOMPARE(inodeOf(socket), newerSocket);
+        QVERIFY(inspectorAnswers(socket));
+        QVERIFY(newer.stopHolding());
+        QCOMPARE(inodeOf(socket), quint64(0));
     }
 
     void killedInstanceDoesNotBlock()
