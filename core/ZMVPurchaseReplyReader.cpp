@@ -290,8 +290,9 @@ void fillVideo(const QJsonObject &object, qint32 fileId, ZMVVideoFile &video)
 }
 
 // A video without a usable file id is left out (and noted in `skipped`); the
-// others keep their place in the list as their order.
-void fillCourse(const QJsonObject &object, qint32 id, ZMVPurchase &course, QStringList &skipped)
+// others keep their place in the list as their order. False when a video
+// entry could not be read, or "files" is there but no list.
+bool fillCourse(const QJsonObject &object, qint32 id, ZMVPurchase &course, QStringList &skipped)
 {
     course.id = quint32(id);
     course.pack = unsignedAt(object, QLatin1String("pack"));
@@ -328,8 +329,12 @@ void fillCourse(const QJsonObject &object, qint32 id, ZMVPurchase &course, QStri
     course.auteurIDs = idsAt(object, QLatin1String("auteurIDs"));
     course.softwareIDs = idsAt(object, QLatin1String("softwareIDs"));
     course.files.clear();
+    bool videosReadable = true;
     const QJsonValue files = object.value(QLatin1String("files"));
-    if (files.isArray()) {
+    if (!files.isUndefined() && !files.isArray()) {
+        skipped << QStringLiteral("course %1: a video list that is not a list").arg(id);
+        videosReadable = false;
+    } else if (files.isArray()) {
         const QJsonArray list = files.toArray();
         QString chapter;
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -338,6 +343,7 @@ void fillCourse(const QJsonObject &object, qint32 id, ZMVPurchase &course, QStri
             const qint32 fileId = element.isObject() ? usableId(file.value(QLatin1String("fileId"))) : 0;
             if (fileId == 0) {
                 skipped << QStringLiteral("course %1: video without a usable file id").arg(id);
+                videosReadable = false;
                 continue;
             }
             ZMVVideoFile video;
@@ -352,18 +358,20 @@ void fillCourse(const QJsonObject &object, qint32 id, ZMVPurchase &course, QStri
         }
     }
     course.purchaseDate = parseDateTime(textAt(object, QLatin1String("purchaseDate")));
+    return videosReadable;
 }
 
 // One element of "purchases" into a course; false when the element cannot be
-// used at all. Videos without a usable file id are left out of the course.
-bool readCourse(const QJsonObject &object, ZMVPurchase &course, qint32 &id, QStringList &skipped)
+// used at all. Videos without a usable file id are left out of the course,
+// and `videosReadable` is false then.
+bool readCourse(const QJsonObject &object, ZMVPurchase &course, qint32 &id, bool &videosReadable, QStringList &skipped)
 {
     id = usableId(object.value(QLatin1String("id")));
     if (id == 0) {
         skipped << QStringLiteral("course without a usable id (%1)").arg(valueText(object.value(QLatin1String("id"))));
         return false;
     }
-    fillCourse(object, id, course, skipped);
+    videosReadable = fillCourse(object, id, course, skipped);
     return true;
 }
 
@@ -406,6 +414,7 @@ struct PreviousCourses
 {
     const QMap<qint32, ZMVPurchase> &courses;
     const QHash<QByteArray, qint32> &ids;
+    const QSet<qint32> &unreadableVideos;
 };
 
 // The bytes of a course are not read again once it is read: as `release`
@@ -426,12 +435,21 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
         for (const QJsonValue &item : list) {
             if (!item.isObject()) {
                 reply.skipped << QStringLiteral("course element that is not an object");
+                reply.unreadableCourse = true;
                 continue;
             }
             ZMVPurchase course;
             qint32 id = 0;
-            if (readCourse(item.toObject(), course, id, reply.skipped))
-                reply.courses.insert(id, course);
+            bool videosReadable = true;
+            if (!readCourse(item.toObject(), course, id, videosReadable, reply.skipped)) {
+                reply.unreadableCourse = true;
+                continue;
+            }
+            reply.courses.insert(id, course);
+            if (videosReadable)
+                reply.unreadableVideos.remove(id);
+            else
+                reply.unreadableVideos.insert(id);
         }
         return reply;
     }
@@ -449,6 +467,7 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
         QByteArray digest;
         // Held apart, so that each goes as soon as the map has it.
         std::unique_ptr<ZMVPurchase> course;
+        bool videosReadable = true;
         QStringList skipped;
     };
     const qsizetype count = scanner.elements.size();
@@ -476,6 +495,7 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
                 if (known != previous->courses.constEnd()) {
                     element.course = std::make_unique<ZMVPurchase>(known.value());
                     element.id = known.key();
+                    element.videosReadable = !previous->unreadableVideos.contains(known.key());
                     continue;
                 }
             }
@@ -486,7 +506,7 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
                 continue;
             }
             element.course = std::make_unique<ZMVPurchase>();
-            if (!readCourse(object, *element.course, element.id, element.skipped))
+            if (!readCourse(object, *element.course, element.id, element.videosReadable, element.skipped))
                 element.id = 0;
         }
     };
@@ -508,8 +528,14 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
 
     for (Element &element : elements) {
         reply.skipped += element.skipped;
-        if (element.id == 0)
+        if (element.id == 0) {
+            reply.unreadableCourse = true;
             continue;
+        }
+        if (element.videosReadable)
+            reply.unreadableVideos.remove(element.id);
+        else
+            reply.unreadableVideos.insert(element.id);
         reply.digests.insert(element.id, element.digest);
         reply.courses.insert(element.id, std::move(*element.course));
         element.course.reset();
@@ -543,12 +569,13 @@ ZMVPurchaseReply ZMVPurchaseReplyReader::readNextMapped(const char *data, qsizet
 
 ZMVPurchaseReply ZMVPurchaseReplyReader::readNext(const QByteArray &bytes, Release release)
 {
-    const PreviousCourses previous{m_previousCourses, m_previousIds};
+    const PreviousCourses previous { m_previousCourses, m_previousIds, m_previousUnreadableVideos };
     ZMVPurchaseReply reply = readReply(bytes, &previous, release);
     // What the next reply is compared with stays as it was when this one is refused.
     if (reply.accepted) {
         // A copy of the map shares the reply's records.
         m_previousCourses = reply.courses;
+        m_previousUnreadableVideos = reply.unreadableVideos;
         m_previousIds.clear();
         m_previousIds.reserve(reply.digests.size());
         for (auto it = reply.digests.constBegin(); it != reply.digests.constEnd(); ++it)
@@ -561,4 +588,5 @@ void ZMVPurchaseReplyReader::forget()
 {
     m_previousCourses.clear();
     m_previousIds.clear();
+    m_previousUnreadableVideos.clear();
 }

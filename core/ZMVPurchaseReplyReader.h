@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include "ZMVAuthor.h"
@@ -22,6 +23,13 @@ struct ZMVPurchaseReply
     // Digest of each course's text in the reply (compact layout only); equal
     // digests mean the same course text as in an earlier reply.
     QHash<qint32, QByteArray> digests;
+    // An element of "purchases" could not be read as a course (not an
+    // object, or without a usable id). Which course it stood for is unknown,
+    // so such a reply withdraws no course.
+    bool unreadableCourse = false;
+    // Courses with a video entry that could not be read (or whose "files" is
+    // no list): they withdraw none of the videos known for them.
+    QSet<qint32> unreadableVideos;
     QMap<qint32, ZMVAuthor> authors;
     QMap<qint32, ZMVSoftware> softwares;
     // One line per element left out (a course without a usable id, a video
@@ -63,4 +71,5 @@ private:
     // reply's own map), and their ids by digest of their text.
     QMap<qint32, ZMVPurchase> m_previousCourses;
     QHash<QByteArray, qint32> m_previousIds;
+    QSet<qint32> m_previousUnreadableVideos;
 };

@@ -208,6 +208,7 @@ void ZMVPurchaseVideoManager::releaseLibrary()
     m_reader.forget();
     m_writer.forget();
     m_receivedDigests.clear();
+    m_receivedUnreadableVideos.clear();
 }
 
 QString ZMVPurchaseVideoManager::currentUserId()
@@ -616,6 +617,8 @@ bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes, std::shared_ptr<QT
         m_received.swap(reply.courses);
     }
     m_receivedDigests.swap(reply.digests);
+    m_receivedUnreadableCourse = reply.unreadableCourse;
+    m_receivedUnreadableVideos.swap(reply.unreadableVideos);
     reply.courses = QMap<qint32, ZMVPurchase>();
 
     bool libraryEmpty = false;
@@ -738,17 +741,33 @@ void ZMVPurchaseVideoManager::mergePurchases()
                 }
             }
             // Videos the course no longer lists keep their state aside;
-            // videos listed again take theirs back.
-            for (const ZMVVideoFile &video : known->files)
-                if (!course.files.contains(qint32(video.fileId)))
+            // videos listed again take theirs back. With a video entry that
+            // could not be read, the ones not listed stay as they are.
+            const bool keepUnlisted = m_receivedUnreadableVideos.contains(it.key());
+            for (const ZMVVideoFile &video : known->files) {
+                if (course.files.contains(qint32(video.fileId)))
+                    continue;
+                if (keepUnlisted)
+                    course.files.insert(qint32(video.fileId), video);
+                else
                     keepAside(video);
+            }
             takeBack(course, missingFiles);
             m_library.erase(known);
             result.insert(it.key(), course);
         }
         // Courses the reply no longer lists: out of the library, their local
-        // state kept aside; a course listed again is no longer due for deletion.
+        // state kept aside; a course listed again is no longer due for
+        // deletion. A reply with a course entry that could not be read
+        // withdraws none: the courses it does not name stay as they are.
+        QHash<qint32, QByteArray> digests = m_receivedDigests;
         for (auto it = m_library.constBegin(); it != m_library.constEnd(); ++it) {
+            if (m_receivedUnreadableCourse) {
+                result.insert(it.key(), it.value());
+                if (m_libraryDigests.contains(it.key()))
+                    digests.insert(it.key(), m_libraryDigests.value(it.key()));
+                continue;
+            }
             m_vanished.insert(it.key(), it.value());
             if (it->commented)
                 m_keptCommented.insert(it.key());
@@ -759,7 +778,7 @@ void ZMVPurchaseVideoManager::mergePurchases()
             m_vanished.remove(it.key());
         m_library.swap(result);
         m_received.clear();
-        m_libraryDigests = m_receivedDigests;
+        m_libraryDigests.swap(digests);
         m_libraryFromReply = true;
     }
 

@@ -191,6 +191,11 @@ private:
     ZMVPurchaseReplyReader m_reader;
     ZMVLibraryWriter m_writer{m_stop};
     QHash<qint32, QByteArray> m_receivedDigests;
+    // What of the received reply could not be read: a course entry (no
+    // course is withdrawn then), or video entries of these courses (none of
+    // their known videos is withdrawn).
+    bool m_receivedUnreadableCourse = false;
+    QSet<qint32> m_receivedUnreadableVideos;
 
     // Data lock: digests of the library's courses as last merged from a
     // reply, and whether the library is that merge's result (not a load).

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include "TestDatabase.h"
@@ -166,6 +167,8 @@ private slots:
     void malformedCourses();
     void withdrawnCourseKeepsLocalState_data();
     void withdrawnCourseKeepsLocalState();
+    void unreadableEntriesWithdrawNothing_data();
+    void unreadableEntriesWithdrawNothing();
     void keptStateGoesWithAnotherAccount();
     void fullDiskRollsBackAndRecovers();
     void periodicTimerIsNotRestarted();
@@ -838,11 +841,8 @@ void TestSyncManager::withdrawnCourseKeepsLocalState_data()
 {
     QTest::addColumn<QJsonArray>("glitch");
     QTest::addColumn<bool>("signInBetween");
-    const QJsonObject one = course(1, "One", {video(11, "x")});
-    QJsonObject badId = course(5, "Five", {video(51, "a"), video(52, "b")});
-    badId.insert("id", -1);
+    const QJsonObject one = course(1, "One", { video(11, "x") });
     QTest::newRow("empty list") << QJsonArray() << false;
-    QTest::newRow("id -1") << QJsonArray{one, badId} << false;
     QTest::newRow("video left out") << QJsonArray{one, course(5, "Five", {video(52, "b")})} << false;
     QTest::newRow("empty list, sign-in between") << QJsonArray() << true;
 }
@@ -891,6 +891,95 @@ void TestSyncManager::withdrawnCourseKeepsLocalState()
     QCOMPARE(count("withdrawn_purchases"), 0);
     QCOMPARE(count("signets", "id_video = 510"), 1);
     // And from the tables at the next sign-in.
+    cleanup();
+    ZMVPurchaseVideoManager::setUser(User);
+    check();
+}
+
+// An entry that cannot be read may stand for any course (or video): the
+// reply then withdraws none, and what is known stays as it is, in memory and
+// in the tables. A well-formed shorter list still withdraws.
+void TestSyncManager::unreadableEntriesWithdrawNothing_data()
+{
+    QTest::addColumn<QJsonArray>("purchases");
+    QTest::addColumn<QList<qint32>>("courses");
+    QTest::addColumn<QString>("titleOfOne");
+    QTest::addColumn<QList<qint32>>("filesOfFive");
+
+    const QJsonObject one = course(1, "One again", { video(11, "x") });
+    QJsonObject badId = course(5, "Five", { video(51, "a"), video(52, "b") });
+    badId.insert("id", -1);
+    QJsonObject fiveWithoutList = course(5, "Five", {});
+    fiveWithoutList.insert("files", QJsonObject { { "fileId", 51 } });
+    const QList<qint32> both { 1, 5 };
+    const QList<qint32> twoFiles { 51, 52 };
+    QTest::newRow("[null]") << QJsonArray { QJsonValue::Null } << both << "One" << twoFiles;
+    QTest::newRow("[1, 2]") << QJsonArray { 1, 2 } << both << "One" << twoFiles;
+    QTest::newRow("one good, one null") << QJsonArray { one, QJsonValue::Null } << both << "One again" << twoFiles;
+    QTest::newRow("one good, one without id") << QJsonArray { one, badId } << both << "One again" << twoFiles;
+    QTest::newRow("well-formed shorter list")
+            << QJsonArray { one } << QList<qint32> { 1 } << "One again" << QList<qint32>();
+    QTest::newRow("video entry null") << QJsonArray { one, course(5, "Five", { QJsonValue::Null, video(52, "b") }) }
+                                      << both << "One again" << twoFiles;
+    QTest::newRow("video list no list") << QJsonArray { one, fiveWithoutList } << both << "One again" << twoFiles;
+    QTest::newRow("well-formed shorter video list")
+            << QJsonArray { one, course(5, "Five", { video(52, "b") }) } << both << "One again" << QList<qint32> { 52 };
+}
+
+void TestSyncManager::unreadableEntriesWithdrawNothing()
+{
+    QFETCH(QJsonArray, purchases);
+    QFETCH(QList<qint32>, courses);
+    QFETCH(QString, titleOfOne);
+    QFETCH(QList<qint32>, filesOfFive);
+    QTemporaryDir folder;
+    ZMVPurchaseVideoManager::setUser(User);
+    synchronise(
+            reply(10, { course(1, "One", { video(11, "x") }), course(5, "Five", { video(51, "a"), video(52, "b") }) }));
+    // Course 5 is downloaded, watched and hidden; course 1 waits for its file.
+    for (const int fileId : { 51, 52 }) {
+        ZMVVideoFile file = manager()->purchases().value(5).files.value(fileId);
+        file.ZMVPath = folder.filePath(QStringLiteral("%1.zel").arg(fileId));
+        QFile(file.ZMVPath).open(QIODevice::WriteOnly);
+        manager()->setVideoPath(manager()->purchases().value(5), file);
+    }
+    manager()->setVideoSeen(5, 51, 40);
+    manager()->setVideoHidden(5, 51, true);
+    // Courses the downloads page lists: those with a video not on disk.
+    const auto toDownload = [this] {
+        const QMap<qint32, ZMVPurchase> library = manager()->purchases();
+        return int(std::count_if(library.cbegin(), library.cend(), [](const ZMVPurchase &c) {
+            return std::any_of(c.files.cbegin(), c.files.cend(),
+                               [](const ZMVVideoFile &v) { return v.ZMVPath.isEmpty(); });
+        }));
+    };
+    QCOMPARE(toDownload(), 1);
+
+    synchronise(reply(11, purchases, QStringLiteral("31")));
+    QCOMPARE(manager()->credits(), QStringLiteral("31")); // the rest of the reply is taken
+    const auto check = [&] {
+        const QMap<qint32, ZMVPurchase> library = manager()->purchases();
+        QCOMPARE(library.keys(), courses);
+        QCOMPARE(library.value(1).title, titleOfOne);
+        QCOMPARE(library.value(5).files.keys(), filesOfFive);
+        for (const ZMVVideoFile &video : library.value(5).files)
+            QCOMPARE(video.ZMVPath, folder.filePath(QStringLiteral("%1.zel").arg(video.fileId)));
+        if (filesOfFive.contains(51)) {
+            QCOMPARE(library.value(5).files.value(51).alreadySeen, 40u);
+            QVERIFY(library.value(5).files.value(51).hidden);
+        }
+        QCOMPARE(toDownload(), 1);
+        QCOMPARE(count("purchases"), courses.size());
+        QCOMPARE(count("withdrawn_purchases"), courses.contains(5) ? 0 : 1);
+        QStringList files;
+        for (const qint32 fileId : filesOfFive)
+            files << QString::number(fileId);
+        QCOMPARE(scalar("SELECT files FROM purchases WHERE id = 5").toString(), files.join(';'));
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    // The same after a new sign-in, from the tables.
     cleanup();
     ZMVPurchaseVideoManager::setUser(User);
     check();
