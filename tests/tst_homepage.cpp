@@ -161,8 +161,10 @@ private slots:
         QVERIFY(!view(page.get())->isHidden());
         QVERIFY(notice(page.get())->isHidden());
         QVERIFY(page->findChild<ZMVLoadingFrame *>()->isHidden());
-        QCOMPARE(runScript(page.get(), "document.querySelector('p.template').textContent").toString(),
+        QCOMPARE(runScript(page.get(), "document.querySelector('[data-template]').dataset.template").toString(),
                  QString("wide"));
+        // The store's texts show, no marker of the template.
+        QVERIFY(!runScript(page.get(), "document.body.innerText").toString().contains("wide"));
         // The view is as tall as the content, so the page's own scroll area scrolls it.
         const int contentHeight = runScript(page.get(), "document.documentElement.scrollHeight").toInt();
         QVERIFY(contentHeight > 0);
@@ -396,8 +398,9 @@ private slots:
 
         page->resize(900, 703);
         QVERIFY(finished.wait(kLoadTimeout));
-        QCOMPARE(runScript(page.get(), "document.querySelector('p.template').textContent").toString(),
+        QCOMPARE(runScript(page.get(), "document.querySelector('[data-template]').dataset.template").toString(),
                  QString("inline"));
+        QVERIFY(!runScript(page.get(), "document.body.innerText").toString().contains("inline"));
         page->resize(950, 703);
         page->resize(990, 703);
         page->resize(1000, 703);
