@@ -25,11 +25,13 @@
 #include "ZMVUpdateInstaller.h"
 
 #include "ZMVAuthentificationDialog.h"
+#include "ZMVBrowserLauncher.h"
 #include "ZMVCourseFileRecovery.h"
 #include "ZMVDatabaseDamageNotice.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoImportDialog.h"
+#include "ZMVWebLink.h"
 #include "ZMVWidgetInspector.h"
 
 // Xlib must be told before anything (Qt's xcb, libVLC) touches it from threads.
@@ -184,6 +186,9 @@ int main(int argc, char **argv)
     // rectangles on request. Only the instance that runs makes the socket; a
     // later start leaves it alone.
     ZMVWidgetInspector::startFromEnvironment(&app);
+
+    // Web links go to the browser launcher, which tells when it fails.
+    ZMVWebLink::installLauncher(new ZMVBrowserLauncher(&app));
 
     bool installOnExit = false;
     ZMVAuthentificationDialog *signIn = nullptr;

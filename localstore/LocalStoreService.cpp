@@ -865,9 +865,9 @@ LocalStoreService::Reply LocalStoreService::page(const QString &fullPath, Call &
     const bool englishText = call.query.value("lang", en ? "en_GB" : "fr_FR") == "en_GB";
 
     if (path == "/desktop/home") {
+        // The template asked for is told to tests by an attribute, not shown.
         const bool inlineTemplate = call.query.value("tpl") == "inline";
-        QString body;
-        body += QString("<p class=\"template\">%1</p>\n").arg(inlineTemplate ? "inline" : "wide");
+        QString body = QString("<div data-template=\"%1\">\n").arg(inlineTemplate ? "inline" : "wide");
         body += QString("<p><a href=\"%1/desktop/list?ALL_PROMO\" class=\"promo\">%2</a> &middot; "
                         "<a href=\"%1/desktop/list?ALL_NEW\">%3</a></p>\n")
                     .arg(site, englishText ? "All the promotions" : "Toutes les promos",
@@ -879,11 +879,18 @@ LocalStoreService::Reply LocalStoreService::page(const QString &fullPath, Call &
                         .arg(c.id)
                         .arg(c.title.value(lang).toHtmlEscaped());
         body += "</ul>\n";
-        body += QString("<p><a href=\"%1/credits.html\">%2</a></p>").arg(site, englishText ? "Buy credits" : QString::fromUtf8("Acheter des crédits"));
+        body += QString("<p><a href=\"%1/credits.html\">%2</a></p>\n</div>")
+                        .arg(site, englishText ? "Buy credits" : QString::fromUtf8("Acheter des crédits"));
         return html(englishText ? "Mivo: welcome" : "Mivo : bienvenue", body);
     }
-    if (path == "/desktop/list")
-        return html(en ? "Courses" : "Cours", QString("<p>%1</p>").arg(QStringList(call.query.keys()).join(", ").toHtmlEscaped()));
+    if (path == "/desktop/list") {
+        QString list = en ? "Every course" : "Tous les cours";
+        if (call.query.contains("ALL_PROMO"))
+            list = en ? "All the promotions" : "Toutes les promos";
+        else if (call.query.contains("ALL_NEW"))
+            list = en ? "All the new courses" : QString::fromUtf8("Toutes les nouveautés");
+        return html(en ? "Courses" : "Cours", QString("<p>%1</p>").arg(list));
+    }
     if (path == "/password/recover")
         return html(en ? "Password recovery" : QString::fromUtf8("Mot de passe oublié"),
                     en ? "<p>Type your e-mail address to receive a new password.</p><form><input name=\"email\"></form>"

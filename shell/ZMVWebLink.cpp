@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QPointer>
+#include "ZMVBrowserLauncher.h"
 #include "ZMVDialog.h"
 #include "ZMVMainWindow.h"
 
@@ -44,6 +45,14 @@ bool ZMVWebLink::open(const QUrl &url)
 bool ZMVWebLink::open(const QString &address)
 {
     return open(QUrl(address, QUrl::StrictMode));
+}
+
+void ZMVWebLink::installLauncher(ZMVBrowserLauncher *launcher)
+{
+    launcher->handleWebAddresses();
+    // The failure may be told inside the caller's event (a launcher that
+    // cannot start): the popup waits until that is over, as above.
+    QObject::connect(launcher, &ZMVBrowserLauncher::notOpened, qApp, &ZMVWebLink::showNotOpened, Qt::QueuedConnection);
 }
 
 void ZMVWebLink::showNotOpened(const QUrl &url)

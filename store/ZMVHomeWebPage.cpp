@@ -3,6 +3,7 @@
 #include <QAuthenticator>
 #include <QNetworkProxy>
 #include <QWebEngineSettings>
+#include "ZMVPaths.h"
 
 namespace {
 void restrictSettings(QWebEngineSettings *settings)
@@ -21,6 +22,15 @@ ZMVHomeWebPage::ZMVHomeWebPage(QObject *parent) : QWebEnginePage(parent)
 {
     restrictSettings(settings());
     connect(this, &QWebEnginePage::loadingChanged, this, &ZMVHomeWebPage::onLoadingChanged);
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, &ZMVHomeWebPage::onTimeLimit);
+    connect(this, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        // Something arrived: the time limit counts afresh.
+        if (!m_loading.isEmpty() && progress > m_progress) {
+            m_progress = progress;
+            restartTimeLimit();
+        }
+    });
     // The engine takes the program's proxy, but asks for its credentials.
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             [](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
@@ -90,7 +100,33 @@ void ZMVHomeWebPage::endContentLoad(bool ok)
     if (m_loading.isEmpty())
         return;
     m_loading.clear();
+    m_timeLimit.stop();
     emit contentLoadFinished(ok);
+}
+
+void ZMVHomeWebPage::beginContentLoad(const QUrl &url)
+{
+    // A load that replaces the one under way goes on as the same content load.
+    const bool running = !m_loading.isEmpty();
+    m_loading = url;
+    m_progress = 0;
+    restartTimeLimit();
+    if (!running)
+        emit contentLoadStarted();
+}
+
+// The same limit as every request of the program: a site that takes the
+// connection and never answers must not keep the load going for as long as
+// it holds it.
+void ZMVHomeWebPage::restartTimeLimit() { m_timeLimit.start(requestTimeoutMs()); }
+
+void ZMVHomeWebPage::onTimeLimit()
+{
+    if (m_loading.isEmpty())
+        return;
+    // The engine lets the connection go, so that the next load asks anew.
+    triggerAction(QWebEnginePage::Stop);
+    endContentLoad(false);
 }
 
 bool ZMVHomeWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -112,18 +148,24 @@ bool ZMVHomeWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     switch (type) {
     case NavigationTypeTyped:
     case NavigationTypeReload:
-        // The program's own loads.
+        // The program's own loads: the content load starts here. The engine
+        // does not report every start (not one that follows a load it was
+        // told to stop while it still showed an earlier page).
         accepted = isAllowed(url);
+        if (accepted)
+            beginContentLoad(url);
         break;
     case NavigationTypeRedirect:
         // The site moving its page (to https, to or from "www.") while the
         // content loads; a script changing the address later is no load.
         accepted = !m_loading.isEmpty() && isAllowed(url);
-        if (accepted)
+        if (accepted) {
             m_loading = url;
-        else
+            restartTimeLimit();
+        } else {
             // Nothing more comes for this load: it ends here, as a failure.
             QMetaObject::invokeMethod(this, [this] { endContentLoad(false); }, Qt::QueuedConnection);
+        }
         break;
     case NavigationTypeLinkClicked:
         // Scripts navigate as links do: only the user's clicks leave.
@@ -157,12 +199,7 @@ void ZMVHomeWebPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
     }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-        // Addresses of other sites or schemes never load here (the engine may
-        // still report them, e.g. a mail link it refused on its own).
-        if (!isAllowed(info.url()))
-            return;
-        m_loading = info.url();
-        emit contentLoadStarted();
+        // Content loads start with the program's own navigations, above.
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus: {
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain

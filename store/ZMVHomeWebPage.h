@@ -1,6 +1,7 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -34,7 +35,9 @@ signals:
     // The loads of the content, without the navigations refused here (the
     // engine reports those as loads that start and then fail). A reply with
     // an HTTP error status, a load redirected out of the site (to another
-    // site or another scheme) and any load the engine stops are failed loads.
+    // site or another scheme), any load the engine stops and a load that
+    // goes without progress for the program's request time limit (it is
+    // then stopped) are failed loads.
     void contentLoadStarted();
     void contentLoadFinished(bool ok);
 
@@ -51,7 +54,10 @@ private:
     explicit ZMVHomeWebPage(ZMVHomeWebPage *opener);
 
     bool userJustActed() const;
+    void beginContentLoad(const QUrl &url);
     void endContentLoad(bool ok);
+    void restartTimeLimit();
+    void onTimeLimit();
 
     QPointer<ZMVHomeWebPage> m_opener;
     QUrl m_origin;
@@ -59,4 +65,6 @@ private:
     QUrl m_loading;   // the content load under way (its latest address)
     QUrl m_accepted; // the last main-frame navigation accepted
     QElapsedTimer m_lastInput;
+    QTimer m_timeLimit; // runs while a content load goes on
+    int m_progress = 0;
 };

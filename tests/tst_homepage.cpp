@@ -4,12 +4,17 @@
 // template follows the width, and offline or failed loads show the notice.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSettings>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -156,8 +161,10 @@ private slots:
         QVERIFY(!view(page.get())->isHidden());
         QVERIFY(notice(page.get())->isHidden());
         QVERIFY(page->findChild<ZMVLoadingFrame *>()->isHidden());
-        QCOMPARE(runScript(page.get(), "document.querySelector('p.template').textContent").toString(),
+        QCOMPARE(runScript(page.get(), "document.querySelector('[data-template]').dataset.template").toString(),
                  QString("wide"));
+        // The store's texts show, no marker of the template.
+        QVERIFY(!runScript(page.get(), "document.body.innerText").toString().contains("wide"));
         // The view is as tall as the content, so the page's own scroll area scrolls it.
         const int contentHeight = runScript(page.get(), "document.documentElement.scrollHeight").toInt();
         QVERIFY(contentHeight > 0);
@@ -391,8 +398,9 @@ private slots:
 
         page->resize(900, 703);
         QVERIFY(finished.wait(kLoadTimeout));
-        QCOMPARE(runScript(page.get(), "document.querySelector('p.template').textContent").toString(),
+        QCOMPARE(runScript(page.get(), "document.querySelector('[data-template]').dataset.template").toString(),
                  QString("inline"));
+        QVERIFY(!runScript(page.get(), "document.body.innerText").toString().contains("inline"));
         page->resize(950, 703);
         page->resize(990, 703);
         page->resize(1000, 703);
@@ -466,6 +474,93 @@ private slots:
         QVERIFY(notice(&page)->isHidden());
         QVERIFY(!content->isHidden());
         QCOMPARE(homeRequests().size(), 2);
+    }
+
+    // A site that takes the connection and never answers, or stops in the
+    // middle of its page: past the program's request time limit the load
+    // ends as a failure (indicator stopped, notice shown), the engine lets
+    // the connection go, and the next display asks again.
+    void silentSiteEndsAtTheTimeLimit_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("nothing answered") << QByteArray();
+        QTest::newRow("page stops after its start")
+                << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+                              "<html><body><p>start of the page");
+    }
+    void silentSiteEndsAtTheTimeLimit()
+    {
+        QFETCH(QByteArray, answer);
+        QTcpServer site;
+        QVERIFY(site.listen(QHostAddress::LocalHost, 0));
+        QList<QPointer<QTcpSocket>> asked; // connections that sent a request
+        connect(&site, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = site.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                    socket->readAll();
+                    if (!asked.contains(socket)) {
+                        asked << socket;
+                        socket->write(answer);
+                    }
+                });
+            }
+        });
+        {
+            QSettings settings(settingsFilePath(), QSettings::IniFormat);
+            settings.setValue("service/siteFr", QString("http://127.0.0.1:%1/fr").arg(site.serverPort()));
+            settings.setValue("service/requestTimeout", "0.5");
+        }
+        reloadLanguageTable();
+        const auto restore = qScopeGuard([&] {
+            QSettings(settingsFilePath(), QSettings::IniFormat).remove("service/requestTimeout");
+            store.writeClientSettings();
+            reloadLanguageTable();
+        });
+
+        ZMVPageHome page(nullptr);
+        page.resize(1018, 703);
+        QSignalSpy started(web(&page), &ZMVHomeWebPage::contentLoadStarted);
+        QSignalSpy finished(web(&page), &ZMVHomeWebPage::contentLoadFinished);
+        ZMVLoadingFrame *indicator = page.findChild<ZMVLoadingFrame *>();
+        QElapsedTimer clock;
+        clock.start();
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, kLoadTimeout);
+        QVERIFY(!indicator->isHidden());
+        QVERIFY(finished.wait(kLoadTimeout));
+        QVERIFY(clock.elapsed() >= 450);
+        QCOMPARE(finished.last().first().toBool(), false);
+        QVERIFY(indicator->isHidden());
+        QVERIFY(!notice(&page)->isHidden());
+        QVERIFY(view(&page)->isHidden());
+        // The engine let the connection go.
+        auto letGo = [&] {
+            for (const QPointer<QTcpSocket> &socket : std::as_const(asked))
+                if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(letGo(), 5000);
+
+        // The next display asks again, and fails the same way.
+        page.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, kLoadTimeout);
+        QVERIFY(finished.wait(kLoadTimeout));
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.last().first().toBool(), false);
+        QVERIFY(indicator->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(letGo(), 5000);
+
+        // The site is back: the next display shows its page.
+        store.writeClientSettings();
+        reloadLanguageTable();
+        page.refresh();
+        QVERIFY(finished.wait(kLoadTimeout));
+        QCOMPARE(finished.last().first().toBool(), true);
+        QCOMPARE(started.count(), 3);
+        QVERIFY(notice(&page)->isHidden());
+        QVERIFY(!view(&page)->isHidden());
+        QVERIFY(indicator->isHidden());
     }
 
     void wheelOverTheContentScrollsThePage()
