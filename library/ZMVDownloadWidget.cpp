@@ -43,6 +43,16 @@ bool missesAFile(const ZMVPurchase &course)
 }
 
 qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+
+// The retry button's tooltip tells why the row failed (for a connection
+// failure, the only place that does). The row's plain "background-color:
+// transparent;" reaches that tooltip too, which then shows black with the
+// reason's black text on it: the widget around the button gives its
+// tooltips the colours of the program's tooltip bubble. (Set on that widget,
+// which has no style of its own: a second style set on a widget before it is
+// polished may go unseen.)
+const char kToolTipStyle[] = "QToolTip { color: #ffffff; background-color: #35363c; "
+                             "border: 1px solid #4b4c53; padding: 1px 3px; }";
 } // namespace
 
 ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, const ZMVPurchase &course,
@@ -55,6 +65,7 @@ ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, co
     }
     s_rows.append(this);
     ui->setupUi(this);
+    ui->buttonLayout->setStyleSheet(QLatin1String(kToolTipStyle));
     ui->expand->setIcon(QIcon(QLatin1String(kArrowRight)));
     ui->button->setFixedSize(116, 25);
     ui->button->setStyleSheet(QLatin1String(kButtonIdleStyle));

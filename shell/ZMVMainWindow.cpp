@@ -15,6 +15,7 @@
 #include "ZMVPageRegistry.h"
 #include "ZMVPaths.h"
 #include "ZMVPlayerTaskBar.h"
+#include "ZMVPopupStack.h"
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVSignetManager.h"
 #include "ZMVVideoPlayer.h"
@@ -661,13 +662,14 @@ void ZMVMainWindow::onClose()
 
 void ZMVMainWindow::raiseToFront()
 {
-    raise();
+    ZMVPopupStack::raiseWindow(this);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     activateWindow();
     showNormal();
-    // Without a window manager nothing keeps a popup above its window: the
-    // open modal popup goes back on top, or the window would stay blocked
-    // under a popup nobody can see.
+    // The open modal popup takes the keyboard. Without a window manager
+    // nothing keeps a modal window of the toolkit (not one of our popups,
+    // which stay above through the raise) above the window: it goes back on
+    // top, or the window would stay blocked under a popup nobody can see.
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal != this && modal->isVisible()) {
         modal->raise();
@@ -994,7 +996,7 @@ void ZMVMainWindow::toggleViewMode(uint mode)
     hideInfobulle();
     resizeEvent(nullptr);
     setFocus();
-    raise();
+    ZMVPopupStack::raiseWindow(this);
 }
 
 void ZMVMainWindow::onFullScreenClicked()

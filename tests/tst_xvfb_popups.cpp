@@ -2,11 +2,13 @@
 // manager: the darkening is undone everywhere it was drawn, the embedded web
 // view included, and the popup stays above its window whatever raises it.
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QThreadPool>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -62,6 +64,74 @@ ZMVDialog *newPopup(QWidget *window)
     return popup;
 }
 
+// A course already rated, of `videos` videos (file ids 101, 102, ...), goes on
+// with its next video at the end of one: its first video plays in the shown
+// main window. Null when the player page does not play it.
+ZMVPagePlayer *playRatedCourse(ZMVMainWindow *w, int videos)
+{
+    using namespace LibraryFixture;
+    clear();
+    addSoftware(1, "Logiciel");
+    QList<LibraryFixture::Video> list;
+    for (int i = 0; i < videos; ++i) {
+        LibraryFixture::Video video;
+        video.fileId = quint32(101 + i);
+        video.title = QString("Video %1").arg(i + 1);
+        video.order = i;
+        list.append(video);
+    }
+    addCourse(10, "Cours", { 1 }, 1, list);
+    exec("UPDATE purchases SET commented = 1");
+    reload();
+
+    w->setGeometry(40, 40, 1000, 700);
+    w->show();
+    w->fade(true);
+    if (!QTest::qWaitForWindowExposed(w))
+        return nullptr;
+    w->onNewMessageFromInstance(videoPath(10, "Cours", 101, "Video 1"));
+    auto *player = qobject_cast<ZMVPagePlayer *>(w->pages().value("player").first);
+    if (!player || w->currentKey() != "player" || player->currentVideoId() != 101u)
+        return nullptr;
+    return player;
+}
+
+// A file that is no video of the library: forwarded, it opens the play-error
+// popup over the main window.
+QString notAVideo()
+{
+    const QString path = TestEnvironment::tmpDir() + "/notes.txt";
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("no video");
+    return path;
+}
+
+// One spinning process per core, as long as it lives.
+class CpuLoad
+{
+public:
+    CpuLoad()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            auto *spinner = new QProcess;
+            spinner->start("sh", { "-c", "while :; do :; done" });
+            m_spinners.append(spinner);
+        }
+    }
+    ~CpuLoad()
+    {
+        for (QProcess *spinner : std::as_const(m_spinners)) {
+            spinner->kill();
+            spinner->waitForFinished(5000);
+            delete spinner;
+        }
+    }
+
+private:
+    QList<QProcess *> m_spinners;
+};
+
 } // namespace
 
 class TestPopupsX11 : public QObject
@@ -99,45 +169,18 @@ private slots:
     void popupStaysAboveItsWindow()
     {
         QFETCH(bool, nextVideo);
-        using namespace LibraryFixture;
-        // A course already rated goes on with its next video at the end of one.
-        clear();
-        addSoftware(1, "Logiciel");
-        LibraryFixture::Video first;
-        first.fileId = 101;
-        first.title = "Premiere";
-        LibraryFixture::Video second = first;
-        second.fileId = 102;
-        second.title = "Seconde";
-        second.order = 1;
-        addCourse(10, "Cours", { 1 }, 1, { first, second });
-        exec("UPDATE purchases SET commented = 1");
-        reload();
-
         QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
         const auto done = qScopeGuard([] { ZMVMainWindow::deleteInstance(); });
         ZMVMainWindow *w = ZMVMainWindow::instance();
-        w->setGeometry(40, 40, 1000, 700);
-        w->show();
-        w->fade(true);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->onNewMessageFromInstance(videoPath(10, "Cours", 101, "Premiere"));
-        auto *player = qobject_cast<ZMVPagePlayer *>(w->pages().value("player").first);
+        ZMVPagePlayer *player = playRatedCourse(w, 2);
         QVERIFY(player);
-        QCOMPARE(w->currentKey(), QString("player"));
-        QCOMPARE(player->currentVideoId(), 101u);
-
-        QString notVideo = TestEnvironment::tmpDir() + "/notes.txt";
-        QFile file(notVideo);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("no video");
-        file.close();
+        const QString notVideo = notAVideo();
 
         bool shown = false;
         bool aboveBefore = false;
         bool aboveAfter = false;
         QString order;
-        onNextPopup([&](ZMVDialog *popup) {
+        LibraryFixture::onNextPopup([&](ZMVDialog *popup) {
             shown = QTest::qWaitForWindowExposed(popup);
             aboveBefore = stackingIndex(popup) > stackingIndex(w);
             if (nextVideo)
@@ -158,6 +201,44 @@ private slots:
         if (nextVideo)
             QCOMPARE(player->currentVideoId(), 102u);
         QVERIFY2(aboveAfter, qPrintable(order));
+        player->videoPlayer()->stop();
+    }
+
+    // While the popup is up, the videos of the course go on one after the
+    // other on a busy machine, each start raising the main window: another
+    // client of the X server reading the stacking order every 10 ms never
+    // sees the window above the popup, not even for a moment.
+    void popupNeverUnderItsWindowWhileVideosGoOn()
+    {
+        QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
+        const auto done = qScopeGuard([] { ZMVMainWindow::deleteInstance(); });
+        ZMVMainWindow *w = ZMVMainWindow::instance();
+        const int videos = 4;
+        ZMVPagePlayer *player = playRatedCourse(w, videos);
+        QVERIFY(player);
+
+        bool shown = false;
+        bool allPlayed = false;
+        QString sampled;
+        int samples = 0;
+        int wrong = -1;
+        LibraryFixture::onNextPopup([&](ZMVDialog *popup) {
+            shown = QTest::qWaitForWindowExposed(popup);
+            {
+                CpuLoad load;
+                StackingSampler sampler(popup, w, 10);
+                allPlayed = QTest::qWaitFor([&] { return player->currentVideoId() == quint32(100 + videos); }, 60000);
+                sampler.stop();
+                samples = sampler.samples();
+                wrong = sampler.wrongSamples();
+                sampled = sampler.report();
+            }
+            popup->closeButton()->click();
+        });
+        w->onNewMessageFromInstance(notAVideo());
+        QVERIFY(shown);
+        QVERIFY(allPlayed);
+        QVERIFY2(samples > 100 && wrong == 0, qPrintable(sampled));
         player->videoPlayer()->stop();
     }
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QThreadPool>
+#include <QToolTip>
+#include <cmath>
 
 #include "TestEnvironment.h"
 #include "WindowStacking.h"
@@ -16,6 +18,7 @@
 #include "ZMVCompositor.h"
 #include "ZMVDatabase.h"
 #include "ZMVDialog.h"
+#include "ZMVDownloadWidget.h"
 #include "ZMVMainWindow.h"
 #include "ZMVNotificationBox.h"
 #include "ZMVPaths.h"
@@ -91,6 +94,52 @@ void sendDeleteWindow(QWidget *window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, Window(window->winId()), False, NoEventMask, &event);
     XFlush(d);
+}
+// Relative luminance of a colour, as contrast ratios are computed from.
+double luminance(QRgb rgb)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+// Pixels of the picture that stand out from its most common colour (its
+// background) with a contrast ratio of at least 4.5:1, what a text of
+// ordinary size needs to be read: the strokes of such a text.
+int legiblePixels(const QImage &picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const double base = luminance(background);
+    int legible = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double other = luminance(it.key());
+        if ((qMax(base, other) + 0.05) / (qMin(base, other) + 0.05) >= 4.5)
+            legible += it.value();
+    }
+    return legible;
+}
+
+// The toolkit's tooltip window, when one is shown.
+QLabel *shownToolTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            return qobject_cast<QLabel *>(window);
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -278,6 +327,54 @@ private slots:
         QCOMPARE(signIn.windowOpacity(), 0.0);
         closeDatabase();
     }
+    // A failed download row tells its reason in the tooltip of its "Relancer"
+    // button (for a connection failure, nowhere else). Where the pointer
+    // rests on the button, the screen shows the reason as text that stands
+    // out from the tooltip's background, although the row's style makes its
+    // widgets transparent.
+    void downloadFailureReasonLegible()
+    {
+        QWidget page;
+        page.setStyleSheet("background-color: #0f0f14;");
+        page.setGeometry(100, 100, 900, 60);
+        ZMVPurchase course;
+        course.id = 104;
+        course.title = "Cours";
+        ZMVVideoFile video;
+        video.fileId = 1041;
+        video.title = "Video";
+        course.files.insert(1041, video);
+        auto *row = new ZMVDownloadWidget(nullptr, &page, course);
+        row->setGeometry(0, 10, 900, 35);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        const QString reason = "Erreur - connexion impossible";
+        QVERIFY(QMetaObject::invokeMethod(row, "setToError", Q_ARG(QString, reason)));
+        auto *button = row->findChild<QPushButton *>("button");
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(button->text(), QString("Relancer"));
+
+        const QPoint inside(4, button->height() / 2);
+        QHelpEvent rest(QEvent::ToolTip, inside, button->mapToGlobal(inside));
+        QApplication::sendEvent(button, &rest);
+        QLabel *tip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 3000);
+        QVERIFY(QTest::qWaitForWindowExposed(tip));
+        QCOMPARE(tip->text(), reason);
+        const QImage shot = screenShot(tip->frameGeometry());
+        shot.save(TestEnvironment::buildDir() + "/screenshots/download-reason-tooltip.png");
+        // A legible line of about thirty letters has hundreds of pixels of
+        // full contrast; an unpainted tooltip under black text has none.
+        const int legible = legiblePixels(shot);
+        QVERIFY2(legible >= 100,
+                 qPrintable(QString("%1 legible pixels in the %2x%3 tooltip")
+                                    .arg(legible)
+                                    .arg(shot.width())
+                                    .arg(shot.height())));
+        QToolTip::hideText();
+    }
+
     // A second start forwards a link: the window comes to the front, and the
     // popup open over it must stay above it, or the window, blocked by a popup
     // nobody sees, looks frozen.

@@ -12,6 +12,7 @@
 #include "ZMVMainWindow.h"
 #include "ZMVMediaContext.h"
 #include "ZMVPagePlayer.h"
+#include "ZMVPopupStack.h"
 #include "ZMVVideoFrame.h"
 #include "ZMVVideoSeeker.h"
 #include "ZMVVideoTitle.h"
@@ -340,7 +341,7 @@ void ZMVVideoPlayer::placeOverParent()
 void ZMVVideoPlayer::showTitle(const QString &title)
 {
     if (ZMVMainWindow *window = ZMVMainWindow::instance()) {
-        window->raise();
+        ZMVPopupStack::raiseWindow(window);
         window->setFocus(Qt::OtherFocusReason);
     }
     delete m_title;

@@ -35,6 +35,13 @@ public:
         }
     }
 
+    // True when the window sits straight on the root (no window manager's
+    // frame around it), where its place can be given relative to another.
+    bool onRoot(const QWidget *window) const
+    {
+        return window->testAttribute(Qt::WA_WState_Created) && m_positions.contains(Window(window->internalWinId()));
+    }
+
     // -1 for a window that is not shown.
     int position(const QWidget *window) const
     {
@@ -135,6 +142,61 @@ void ZMVPopupStack::release(QWidget *popup)
     if (!stack)
         return;
     stack->m_entries.removeIf([popup](const Entry &entry) { return !entry.popup || entry.popup == popup; });
+}
+
+QList<QWidget *> ZMVPopupStack::popupsAbove(const QWidget *window) const
+{
+    QList<QWidget *> above;
+    for (const Entry &entry : m_entries) {
+        if (!entry.popup || !entry.popup->isVisible())
+            continue;
+        for (const QPointer<QWidget> &covered : entry.covered) {
+            if (covered && (covered == window || above.contains(covered.data()))) {
+                above.append(entry.popup);
+                break;
+            }
+        }
+    }
+    return above;
+}
+
+void ZMVPopupStack::raiseWindow(QWidget *window)
+{
+    ZMVPopupStack *stack = s_stack;
+    const QList<QWidget *> above = stack ? stack->popupsAbove(window) : QList<QWidget *>();
+    Display *display = ZMVX11::display();
+    if (above.isEmpty() || !display) {
+        window->raise();
+        return;
+    }
+
+    const Stacking stacking(display);
+    bool placeable = stacking.onRoot(window);
+    for (QWidget *popup : above)
+        placeable = placeable && stacking.onRoot(popup);
+    if (!placeable) {
+        // A window manager's frames: it keeps the stacking, and the popups
+        // are raised after the window in the same round of requests.
+        window->raise();
+        for (QWidget *popup : above)
+            popup->raise();
+        return;
+    }
+
+    // Each request keeps every popup above the window: the last popup goes
+    // to the top, each earlier one right under the one after it, and the
+    // window right under the first.
+    XWindowChanges changes = {};
+    changes.stack_mode = Above;
+    XConfigureWindow(display, Window(above.constLast()->internalWinId()), CWStackMode, &changes);
+    changes.stack_mode = Below;
+    for (qsizetype i = above.size() - 1; i > 0; --i) {
+        changes.sibling = Window(above.at(i)->internalWinId());
+        XConfigureWindow(display, Window(above.at(i - 1)->internalWinId()), CWSibling | CWStackMode, &changes);
+    }
+    changes.sibling = Window(above.constFirst()->internalWinId());
+    XConfigureWindow(display, Window(window->internalWinId()), CWSibling | CWStackMode, &changes);
+    XFlush(display);
 }
 
 bool ZMVPopupStack::covers(unsigned long window) const

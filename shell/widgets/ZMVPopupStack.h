@@ -25,6 +25,12 @@ public:
     // darkens); it stays above them until it is released.
     static void keepAbove(QWidget *popup, const QList<QWidget *> &covered);
     static void release(QWidget *popup);
+    // Raises a window of the program (to the front, where the user looks).
+    // The open popups kept above it go first, in their order, and the window
+    // is put right under them: no client of the X server ever sees it above
+    // them, not even between two requests. With nothing above it, or a
+    // window manager in charge of the stacking, a plain raise.
+    static void raiseWindow(QWidget *window);
 
 private:
     struct Entry
@@ -41,6 +47,9 @@ private:
     void noteWindowChange(unsigned long window);
     void restack();
     bool covers(unsigned long window) const;
+    // The shown popups above the window: those kept above it and those kept
+    // above one of them, in the order they were opened.
+    QList<QWidget *> popupsAbove(const QWidget *window) const;
 
     QList<Entry> m_entries;
     NativeFilter *m_filter = nullptr;
