@@ -288,7 +288,7 @@ bool ZMVSignInService::signIn(const ZMVSignInForm &typed)
     QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate"))
             + QStringLiteral("&version=") + QLatin1String(kClientVersion);
     appendSystemConfig(address);
-    if (!ZMVHTTPRequest::mayCarryCredentials(address))
+    if (ZMVHTTPRequest::isRefusedAddress(address))
         return refusedConnection(tr("L'adresse du service n'est pas sécurisée : rien n'a été envoyé."));
 
     m_request = new ZMVHTTPRequest;
@@ -318,7 +318,7 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
     // The new password is in the form: it goes where a sign-in's would.
     const QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerRegister")) + QStringLiteral("&lang=")
             + interfaceLocale();
-    if (!ZMVHTTPRequest::mayCarryCredentials(address)) {
+    if (ZMVHTTPRequest::isRefusedAddress(address)) {
         fail(8, tr("Une erreur est survenue lors de la création."),
              tr("L'adresse du service n'est pas sécurisée : rien n'a été envoyé."));
         return false;
