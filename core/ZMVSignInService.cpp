@@ -340,14 +340,16 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
 
 bool ZMVSignInService::refusedConnection(const QString &reason)
 {
-    // A user known here may go on offline, once told that the service was
-    // not reached safely.
-    if (m_toldUnsafe && signInOffline())
+    // A user known here may go on offline, once told under the identifier
+    // typed that the service was not reached safely.
+    const QString identifier = m_form.identifier.toLower();
+    if (m_toldUnsafe.contains(identifier) && signInOffline())
         return true;
-    m_toldUnsafe = true;
     QString description = reason;
-    if (findKnownUser())
+    if (findKnownUser()) {
+        m_toldUnsafe.insert(identifier);
         description += QLatin1Char(' ') + tr("Cliquez de nouveau sur VALIDER pour continuer hors-ligne.");
+    }
     fail(8, tr("Nous ne parvenons pas à vous identifier."), description);
     return false;
 }
