@@ -84,6 +84,20 @@ void ZMVDownloader::download(const QString &address)
     m_writeError.clear();
     dropBatch();
 
+    // Nothing goes to a web service refused as insecure, files and images included.
+    if (ZMVHTTPRequest::isOnRefusedService(address)) {
+        const int serial = m_serial;
+        QMetaObject::invokeMethod(
+                this,
+                [this, serial] {
+                    if (serial == m_serial)
+                        emit errorDownload(QNetworkReply::ProtocolUnknownError,
+                                           tr("Adresse non sécurisée : rien n'a été envoyé."));
+                },
+                Qt::QueuedConnection);
+        return;
+    }
+
     if (!m_fileName.isEmpty()) {
         int reason = 0;
         QPointer<ZMVDownloader> guard(this);

@@ -28,9 +28,9 @@ QByteArray formBody(const QVariantMap &fields)
     return body;
 }
 
-// The login and password go out only where nobody on the way can read them:
-// over https, or over plain http to this computer.
-bool credentialsMayGoTo(const QUrl &url)
+// Requests go out only where nobody on the way can read them: over https,
+// or over plain http to this computer.
+bool maySendTo(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
@@ -93,7 +93,7 @@ void ZMVHTTPRequest::releaseReply()
 bool ZMVHTTPRequest::refuseInsecure(const QString &address)
 {
     ++m_sendCount;
-    if (g_login.isEmpty() || mayCarryCredentials(address))
+    if (!isRefusedAddress(address))
         return false;
     // Reported from the event loop, like any other failure, and only when no
     // later request of this object replaced this one.
@@ -105,7 +105,7 @@ bool ZMVHTTPRequest::refuseInsecure(const QString &address)
             return;
         QPointer<ZMVHTTPRequest> self(this);
         emit errorRequest(QNetworkReply::ProtocolUnknownError,
-                          tr("Connexion non sécurisée : l'identifiant et le mot de passe ne sont envoyés qu'en https."));
+                          tr("Connexion non sécurisée : le service n'est joint qu'en https."));
         if (self && m_autoDelete)
             deleteLater();
     }, Qt::QueuedConnection);
@@ -225,9 +225,16 @@ void ZMVHTTPRequest::clearCredentials()
     g_login.clear();
     g_password.clear();
 }
-bool ZMVHTTPRequest::mayCarryCredentials(const QString &address)
+bool ZMVHTTPRequest::isRefusedAddress(const QString &address) { return !maySendTo(QUrl(address, QUrl::TolerantMode)); }
+bool ZMVHTTPRequest::isServiceRefused() { return isRefusedAddress(serviceUrl()); }
+bool ZMVHTTPRequest::isOnRefusedService(const QString &address)
 {
-    return credentialsMayGoTo(QUrl(address, QUrl::TolerantMode));
+    const QUrl service(serviceUrl(), QUrl::TolerantMode);
+    const QUrl url(address, QUrl::TolerantMode);
+    if (maySendTo(service) || maySendTo(url))
+        return false;
+    // Both plain http: port 80 when none is named.
+    return url.host().compare(service.host(), Qt::CaseInsensitive) == 0 && url.port(80) == service.port(80);
 }
 QString ZMVHTTPRequest::login() { return g_login; }
 QString ZMVHTTPRequest::password() { return g_password; }

@@ -30,16 +30,24 @@ public:
     void setBodyDevice(QIODevice *device);
 
     // Credentials sent as HTTP Basic authorisation while the login is not
-    // empty, only over https or over http to a loopback address; a request
-    // elsewhere fails (errorRequest, status 0) before anything is sent.
+    // empty.
     static void setLogin(const QString &login);
     static void setPassword(const QString &password);
     static void clearCredentials();
     static QString login();
     static QString password();
-    // Whether a login and password may go to this address: https, or plain
-    // http to this computer.
-    static bool mayCarryCredentials(const QString &address);
+    // Whether nothing may be sent to this address: anything but https or
+    // plain http to this computer. Every request carries the API key, and
+    // most the session or the login, so a request to such an address fails
+    // (errorRequest, status 0) before anything is sent, with or without a
+    // login.
+    static bool isRefusedAddress(const QString &address);
+    // Whether the web service's own address is refused: nothing goes to it
+    // for as long as it is, and the client stays offline.
+    static bool isServiceRefused();
+    // Whether `address` is on the host and port of a refused web service
+    // (an image or a file the service would serve itself).
+    static bool isOnRefusedService(const QString &address);
 
     // The process-wide network access manager (every request and download).
     static QNetworkAccessManager *networkManager();

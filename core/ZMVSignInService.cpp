@@ -288,7 +288,7 @@ bool ZMVSignInService::signIn(const ZMVSignInForm &typed)
     QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerAuthenticate"))
             + QStringLiteral("&version=") + QLatin1String(kClientVersion);
     appendSystemConfig(address);
-    if (!ZMVHTTPRequest::mayCarryCredentials(address))
+    if (ZMVHTTPRequest::isRefusedAddress(address))
         return refusedConnection(tr("L'adresse du service n'est pas sécurisée : rien n'a été envoyé."));
 
     m_request = new ZMVHTTPRequest;
@@ -318,7 +318,7 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
     // The new password is in the form: it goes where a sign-in's would.
     const QString address = ZMVHTTPRequest::serviceAddress(QStringLiteral("playerRegister")) + QStringLiteral("&lang=")
             + interfaceLocale();
-    if (!ZMVHTTPRequest::mayCarryCredentials(address)) {
+    if (ZMVHTTPRequest::isRefusedAddress(address)) {
         fail(8, tr("Une erreur est survenue lors de la création."),
              tr("L'adresse du service n'est pas sécurisée : rien n'a été envoyé."));
         return false;
@@ -340,14 +340,16 @@ bool ZMVSignInService::createAccount(const ZMVAccountForm &typed)
 
 bool ZMVSignInService::refusedConnection(const QString &reason)
 {
-    // A user known here may go on offline, once told that the service was
-    // not reached safely.
-    if (m_toldUnsafe && signInOffline())
+    // A user known here may go on offline, once told under the identifier
+    // typed that the service was not reached safely.
+    const QString identifier = m_form.identifier.toLower();
+    if (m_toldUnsafe.contains(identifier) && signInOffline())
         return true;
-    m_toldUnsafe = true;
     QString description = reason;
-    if (findKnownUser())
+    if (findKnownUser()) {
+        m_toldUnsafe.insert(identifier);
         description += QLatin1Char(' ') + tr("Cliquez de nouveau sur VALIDER pour continuer hors-ligne.");
+    }
     fail(8, tr("Nous ne parvenons pas à vous identifier."), description);
     return false;
 }

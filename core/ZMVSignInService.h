@@ -2,6 +2,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -138,8 +139,9 @@ private:
     std::optional<KnownUser> findKnownUser() const;
     bool signInOffline();
     // The service could not be reached safely (an insecure address, a
-    // certificate that does not verify): nothing was sent. Said first; the
-    // next attempt that meets the same refusal signs a known user in offline.
+    // certificate that does not verify): nothing was sent. Said first to each
+    // identifier; the next attempt of that identifier that meets the same
+    // refusal signs the known user in offline.
     bool refusedConnection(const QString &reason);
     void startSession(const QString &userId, const QString &login, const QString &session,
                       const QString &credits);
@@ -154,5 +156,7 @@ private:
     bool m_signedIn = false;
     bool m_online = false;
     bool m_loading = false;   // signed in, library still loading
-    bool m_toldUnsafe = false; // the user was told the service is not reached safely
+    // Identifiers (lower case) that were told the service is not reached
+    // safely and offered to go on offline.
+    QSet<QString> m_toldUnsafe;
 };

@@ -8,6 +8,10 @@
         <translation>The server answered with HTTP status %1 instead of the file.</translation>
     </message>
     <message>
+        <source>Adresse non sécurisée : rien n'a été envoyé.</source>
+        <translation>Insecure address: nothing was sent.</translation>
+    </message>
+    <message>
         <source>Erreur - %1 (dossier : %2)</source>
         <translation>Error - %1 (folder: %2)</translation>
     </message>
@@ -59,8 +63,8 @@
 <context>
     <name>ZMVHTTPRequest</name>
     <message>
-        <source>Connexion non sécurisée : l'identifiant et le mot de passe ne sont envoyés qu'en https.</source>
-        <translation>Insecure connection: the login and password are only sent over https.</translation>
+        <source>Connexion non sécurisée : le service n'est joint qu'en https.</source>
+        <translation>Insecure connection: the service is only reached over https.</translation>
     </message>
 </context>
 </TS>

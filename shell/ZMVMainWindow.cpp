@@ -204,10 +204,14 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     });
     manager->startUpdate();
 
-    m_probe = new ZMVConnectionStateManager(online);
-    connect(m_probe, &ZMVConnectionStateManager::changeConnectionState, this,
-            &ZMVMainWindow::onChangeConnectionState, Qt::QueuedConnection);
-    QThreadPool::globalInstance()->start(m_probe);
+    // A web service whose address is refused is never reached in this
+    // session: nothing may bring the window online and send to it.
+    if (!ZMVHTTPRequest::isServiceRefused()) {
+        m_probe = new ZMVConnectionStateManager(online);
+        connect(m_probe, &ZMVConnectionStateManager::changeConnectionState, this,
+                &ZMVMainWindow::onChangeConnectionState, Qt::QueuedConnection);
+        QThreadPool::globalInstance()->start(m_probe);
+    }
 
     ZMVNotificationManager::instance()->loadMask();
 

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>
 #include "MiniHttpServer.h"
@@ -342,6 +344,49 @@ private slots:
         QVERIFY(!file->backlogged());
         QCOMPARE(received, piece.repeated(8));
         ::close(reader);
+    }
+
+    // Nothing is fetched from the host and port of a web service whose plain
+    // http address is refused, not even an image; other addresses are. A
+    // proxy on the test server catches what would otherwise leave the machine.
+    void nothingFromARefusedService_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the refused service's address") << "http://store.example:%1"
+                                                       << "http://STORE.example:%1/image.png" << true;
+        QTest::newRow("its host, default port") << "http://store.example"
+                                                << "http://store.example:80/x.png" << true;
+        QTest::newRow("its host, another port") << "http://store.example:%1"
+                                                << "http://store.example:1/x.png" << false;
+        QTest::newRow("another host") << "http://store.example:%1"
+                                      << "http://cdn.example:%1/x.png" << false;
+        QTest::newRow("a service over https") << "https://store.example:%1"
+                                              << "http://store.example:%1/x.png" << false;
+    }
+    void nothingFromARefusedService()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, address);
+        QFETCH(bool, refused);
+        const QString port = QString::number(server->serverPort());
+        QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+        QSettings(settingsFilePath(), QSettings::IniFormat).setValue("service/url", service.replace("%1", port));
+        QNetworkAccessManager *manager = ZMVHTTPRequest::networkManager();
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server->serverPort()));
+
+        ZMVDownloader downloader;
+        QSignalSpy ended(&downloader, &ZMVDownloader::errorDownload);
+        QSignalSpy ok(&downloader, &ZMVDownloader::successDownload);
+        downloader.download(address.replace("%1", port));
+        QCOMPARE(ended.count() + ok.count(), 0); // never reported from inside download()
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count() + ok.count(), 1, 5000);
+        QCOMPARE(server->requestCount(), refused ? 0 : 1);
+        if (refused)
+            QCOMPARE(ended.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ProtocolUnknownError);
+        manager->setProxy(QNetworkProxy::NoProxy);
+        QSettings(settingsFilePath(), QSettings::IniFormat).remove("service/url");
     }
 
     void objectServesSeveralTransfers()

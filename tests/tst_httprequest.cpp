@@ -113,20 +113,23 @@ private slots:
         }
     }
 
-    // The login goes out only over https or to this computer. A request to
-    // another host over plain http fails before anything is sent; a proxy on
-    // the test server catches what would otherwise leave the machine.
-    void credentialsOnlyOverSafeRoutes_data()
+    // Requests go out only over https or to this computer: the API key and
+    // the session travel in every one, the login in most. A request to
+    // another host over plain http fails before anything is sent, with or
+    // without a login; a proxy on the test server catches what would
+    // otherwise leave the machine.
+    void requestsOnlyOverSafeRoutes_data()
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("refused");
         QTest::newRow("other host, login") << "store.example" << "user" << true;
-        QTest::newRow("other host, no login") << "store.example" << "" << false;
+        QTest::newRow("other host, no login") << "store.example"
+                                              << "" << true;
         QTest::newRow("loopback address, login") << "127.0.0.1" << "user" << false;
         QTest::newRow("localhost, login") << "localhost" << "user" << false;
     }
-    void credentialsOnlyOverSafeRoutes()
+    void requestsOnlyOverSafeRoutes()
     {
         QFETCH(QString, host);
         QFETCH(QString, login);

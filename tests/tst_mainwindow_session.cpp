@@ -26,6 +26,50 @@
 #include <QWindow>
 #include "ZMVPaths.h"
 #include "ZMVPurchaseVideoManager.h"
+#include "ZMVAsynchronousSender.h"
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <unistd.h>
+
+namespace {
+// An address of this computer that is not a loopback address. When it has
+// none and the test runs as root, one of its own goes on the loopback
+// interface (it stays an ordinary address there) until the object goes.
+class OwnAddress
+{
+public:
+    OwnAddress()
+    {
+        for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()
+                && !address.isLinkLocal()) {
+                m_address = address;
+                return;
+            }
+        }
+        if (geteuid() != 0)
+            return;
+        const QString ip = QStringLiteral("198.18.%1.%2").arg(getpid() / 250 % 250).arg(getpid() % 250 + 1);
+        if (QProcess::execute("ip", { "addr", "add", ip + "/32", "dev", "lo" }) == 0) {
+            m_added = ip + "/32";
+            m_address = QHostAddress(ip);
+        }
+    }
+    ~OwnAddress()
+    {
+        if (!m_added.isEmpty())
+            QProcess::execute("ip", { "addr", "del", m_added, "dev", "lo" });
+    }
+    QHostAddress address() const { return m_address; }
+
+private:
+    QHostAddress m_address;
+    QString m_added;
+};
+} // namespace
 
 class TestMainWindowSession : public QObject
 {
@@ -193,6 +237,94 @@ private slots:
         QVERIFY(store.clear());
         ZMVMainWindow::deleteInstance();
         closeDatabase();
+    }
+
+    // A web service at a plain http address of another computer (here this
+    // computer's own network address) gets nothing for the whole session that
+    // goes on offline after the notice: no synchronisation, although the
+    // synchronisation timer is driven every 250 ms instead of 30 s; no update
+    // check; no queued message; no connectivity probe that would bring the
+    // session online.
+    void refusedServiceReceivesNothing()
+    {
+        // The user signs in online once, so that this computer knows them.
+        QVERIFY(signIn());
+        QVERIFY(ZMVMainWindow::create(true, nullptr, Qt::FramelessWindowHint));
+        when([] { return true; },
+             [] { ZMVMainWindow::instance()->findChild<QPushButton *>("buttonDisconnect")->click(); });
+        ZMVMainWindow::instance()->exec();
+        ZMVMainWindow::deleteInstance();
+
+        const OwnAddress own;
+        if (own.address().isNull())
+            QFAIL("this computer has no address but loopback, and none can be added (not root, or no ip command)");
+        QTcpServer listener;
+        QVERIFY2(listener.listen(own.address()), qPrintable(listener.errorString()));
+        int connections = 0;
+        QByteArray received;
+        connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+            while (QTcpSocket *socket = listener.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [&received, socket] { received += socket->readAll(); });
+            }
+        });
+        const QString service = QString("http://%1:%2").arg(own.address().toString()).arg(listener.serverPort());
+        {
+            QSettings settings(settingsFilePath(), QSettings::IniFormat);
+            settings.setValue("service/url", service);
+            // The probe goes where the service is, as it does by default.
+            settings.remove("service/probeHost");
+            settings.remove("service/probePort");
+        }
+        reloadLanguageTable();
+
+        // The notice first, then offline at the second click.
+        ZMVAuthentificationDialog dialog(nullptr, Qt::FramelessWindowHint);
+        dialog.fade(true);
+        QString notice;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.findChild<QLineEdit *>("editUsername")->setText(LocalStoreProcess::kDemoLogin);
+            dialog.findChild<QLineEdit *>("editPassword")->setText(LocalStoreProcess::kDemoPassword);
+            dialog.onAuthenticateClicked();
+            notice = dialog.findChild<QLabel *>("labelDesc")->text();
+            dialog.onAuthenticateClicked();
+        });
+        dialog.exec();
+        QVERIFY2(notice.contains("Cliquez de nouveau sur VALIDER pour continuer hors-ligne."), qPrintable(notice));
+        QVERIFY(dialog.isAuthenticated());
+        QVERIFY(!dialog.isOnline());
+
+        QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+        QSignalSpy ticks(manager, &ZMVPurchaseVideoManager::updateEnded);
+        window->show();
+        window->fade(true);
+        auto *timer = manager->findChild<QTimer *>();
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 30000);
+        timer->setInterval(250);
+        QTRY_COMPARE(window->fadeOpacity(), 1.0); // the update check runs at the end of the fade-in
+        ZMVAsynchronousSender::enqueue(ZMVHTTPRequest::serviceAddress("playerSupport"), { { "message", "hello" } });
+        QTRY_VERIFY_WITH_TIMEOUT(connections > 0 || ticks.count() >= 8, 10000);
+        QTest::qWait(1500); // the probe would have connected by now
+        const int synchronisations = ticks.count();
+        const bool online = manager->isOnline();
+        const QString label = window->findChild<QLabel *>("labelOnline")->text();
+
+        when([] { return true; }, [window] { window->findChild<QPushButton *>("buttonDisconnect")->click(); });
+        window->exec();
+        ZMVMainWindow::deleteInstance();
+        QVERIFY(!signIn(true));
+        closeDatabase();
+        QVERIFY(store.writeClientSettings());
+        reloadLanguageTable();
+
+        QCOMPARE(connections, 0);
+        QCOMPARE(received, QByteArray());
+        QVERIFY(synchronisations >= 8);
+        QVERIFY(!online);
+        QCOMPARE(label, QString("Hors-ligne"));
     }
 
     void expiredSessionShowsPopupThenSignIn()

@@ -106,6 +106,8 @@ private slots:
     void proxyAppliedAtAttempt();
     void serviceNotReachedSafely_data();
     void serviceNotReachedSafely();
+    void offlineNoticePerIdentifier_data();
+    void offlineNoticePerIdentifier();
     void unusableKeyFileKeepsPasswords();
 
 private:
@@ -710,6 +712,61 @@ void SignInServiceTest::serviceNotReachedSafely()
     if (certificate)
         QCOMPARE(tls.receivedRequests().size(), 0);
     QVERIFY(!proxy.hasPendingConnections());
+}
+
+void SignInServiceTest::offlineNoticePerIdentifier_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondPassword");
+    QTest::addColumn<bool>("secondTold");
+    const QString demo = LocalStoreProcess::kDemoLogin;
+    const QString demoPassword = LocalStoreProcess::kDemoPassword;
+    QTest::newRow("same user twice") << demo << demo << demoPassword << false;
+    QTest::newRow("same user, other letter case") << demo << demo.toUpper() << demoPassword << false;
+    QTest::newRow("other user") << demo << "fauche"
+                                << "fauche1234" << true;
+    QTest::newRow("same user by e-mail") << demo << QString(LocalStoreProcess::kDemoEmail) << demoPassword << true;
+}
+
+// Each identifier hears that the service is not reached safely before it
+// goes on offline; one told does not let another through.
+void SignInServiceTest::offlineNoticePerIdentifier()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, secondPassword);
+    QFETCH(bool, secondTold);
+    const QString told = "L'adresse du service n'est pas sécurisée : rien n'a été envoyé. "
+                         "Cliquez de nouveau sur VALIDER pour continuer hors-ligne.";
+    // Both users known here.
+    signInOnce();
+    Outcome fauche(m_service);
+    signIn(form("fauche", "fauche1234"), fauche);
+    QCOMPARE(fauche.signedIn.count(), 1);
+    dropService();
+    newService();
+    QSettings(settingsFilePath(), QSettings::IniFormat)
+            .setValue("service/url", QString("http://store.example:%1").arg(m_store.port()));
+
+    Outcome firstOutcome(m_service);
+    QVERIFY(!m_service->signIn(form(first, LocalStoreProcess::kDemoPassword)));
+    QCOMPARE(firstOutcome.kind(), 8);
+    QCOMPARE(firstOutcome.description(), told);
+
+    Outcome secondOutcome(m_service);
+    const bool started = m_service->signIn(form(second, secondPassword));
+    QCOMPARE(started, !secondTold);
+    if (secondTold) {
+        QCOMPARE(secondOutcome.kind(), 8);
+        QCOMPARE(secondOutcome.description(), told);
+        QVERIFY(!m_service->isSignedIn());
+        // Told now: the next click goes on offline.
+        QVERIFY(m_service->signIn(form(second, secondPassword)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(secondOutcome.signedIn.count(), 1, 10000);
+    QVERIFY(!m_service->isOnline());
+    QCOMPARE(m_store.receivedRequests("playerAuthenticate").size(), 2); // the two online sign-ins only
 }
 
 // A key file that cannot be used: the user is told once, sign-in still works
