@@ -407,6 +407,7 @@ void ZMVPurchaseVideoManager::startUpdate()
         QMutexLocker locker(&m_dataMutex);
         stamp = m_serviceStamp;
     }
+    ++m_lastSent;
     m_request->get(ZMVHTTPRequest::serviceAddress(QStringLiteral("playerUserPurchases"))
                    + QStringLiteral("&last_update=") + QString::number(stamp)
                    + QStringLiteral("&session=") + ZMVHTTPRequest::encodeQueryValue(session()));
@@ -415,6 +416,16 @@ void ZMVPurchaseVideoManager::startUpdate()
         m_timer->setInterval(kUpdateInterval);
         m_timer->start();
     }
+}
+
+quint64 ZMVPurchaseVideoManager::lastSentUpdate() const { return m_lastSent; }
+
+quint64 ZMVPurchaseVideoManager::lastEndedUpdate() const { return m_lastEnded.load(); }
+
+void ZMVPurchaseVideoManager::endUpdate(quint64 number)
+{
+    m_lastEnded = number;
+    emit updateEnded();
 }
 
 void ZMVPurchaseVideoManager::releaseRequest()
@@ -459,7 +470,8 @@ void ZMVPurchaseVideoManager::onUpdateFailed(QNetworkReply::NetworkError, QStrin
         setOnlineFromReply();
     else if (isOnline())
         setConnected(false);
-    emit updateEnded();
+    // The answered request is the last one sent: earlier ones were let go.
+    endUpdate(m_lastSent);
 }
 
 void ZMVPurchaseVideoManager::onUpdateSucceeded(QString response)
@@ -499,6 +511,7 @@ void ZMVPurchaseVideoManager::onUpdateBody(QByteArray response)
             // A newer reply replaces one that is still waiting.
             m_pendingReply = response;
             m_pendingFile = std::move(file);
+            m_pendingNumber = m_lastSent;
             response = QByteArray();
             if (!m_runActive) {
                 m_runActive = true;
@@ -516,7 +529,7 @@ void ZMVPurchaseVideoManager::onUpdateBody(QByteArray response)
     const QJsonObject reply = replyObject(response);
     if (reply.contains(QLatin1String("user_credits")))
         updateCredits(valueText(reply.value(QLatin1String("user_credits"))));
-    emit updateEnded();
+    endUpdate(m_lastSent);
 }
 
 void ZMVPurchaseVideoManager::updateCredits(const QString &credits)
@@ -559,6 +572,7 @@ void ZMVPurchaseVideoManager::run()
     for (;;) {
         QByteArray reply;
         std::shared_ptr<QTemporaryFile> file;
+        quint64 number = 0;
         {
             QMutexLocker locker(&m_dataMutex);
             if ((m_pendingReply.isEmpty() && !m_pendingFile) || m_stop.load()) {
@@ -568,8 +582,9 @@ void ZMVPurchaseVideoManager::run()
             }
             reply.swap(m_pendingReply);
             file.swap(m_pendingFile);
+            number = m_pendingNumber;
         }
-        processReply(reply, std::move(file));
+        processReply(reply, std::move(file), number);
     }
     releaseThreadDatabase();
 #if defined(__GLIBC__)
@@ -579,7 +594,7 @@ void ZMVPurchaseVideoManager::run()
     m_updateMutex.unlock();
 }
 
-bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes, std::shared_ptr<QTemporaryFile> file)
+bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes, std::shared_ptr<QTemporaryFile> file, quint64 number)
 {
     RunFigures figures;
     QElapsedTimer clock;
@@ -606,7 +621,7 @@ bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes, std::shared_ptr<QT
         qWarning().noquote() << "synchronisation: left out:" << line;
     if (!reply.accepted) {
         saveLastSyncTime(nowSeconds());
-        emit updateEnded();
+        endUpdate(number);
         return false;
     }
 
@@ -641,7 +656,7 @@ bool ZMVPurchaseVideoManager::processReply(QByteArray &bytes, std::shared_ptr<QT
 
     emit databaseUpdated();
     saveLastSyncTime(nowSeconds());
-    emit updateEnded();
+    endUpdate(number);
 
     clock.restart();
     writeToDatabase();

@@ -88,6 +88,13 @@ public:
 
     // Starts one synchronisation now (GUI thread).
     void startUpdate();
+    // Synchronisation requests are numbered from 1 as they are sent: the
+    // number of the last one sent (GUI thread), and of the last one whose
+    // answer was taken in, its library merged or its failure noted (any
+    // thread; set before that answer's updateEnded()). A request replaced
+    // before its answer, or refused with HTTP 409, is never taken in.
+    quint64 lastSentUpdate() const;
+    quint64 lastEndedUpdate() const;
 
     // Database side of the library.
     void loadFromDatabase();
@@ -142,7 +149,9 @@ private:
     };
 
     // The reply is in `bytes`, or spooled into `file` when one is given.
-    bool processReply(QByteArray &bytes, std::shared_ptr<QTemporaryFile> file);
+    bool processReply(QByteArray &bytes, std::shared_ptr<QTemporaryFile> file, quint64 number);
+    // The answer of request `number` is taken in: updateEnded().
+    void endUpdate(quint64 number);
     void parseAuthors(ZMVPurchaseReply &reply);
     void parseSoftwares(ZMVPurchaseReply &reply);
     void mergePurchases();
@@ -182,6 +191,9 @@ private:
     std::shared_ptr<QTemporaryFile> m_requestFile;
     std::shared_ptr<QTemporaryFile> m_pendingFile;
     bool m_runActive = false;   // a run was started and has not yet ended (data lock)
+    quint64 m_lastSent = 0; // GUI thread
+    quint64 m_pendingNumber = 0; // the pending reply's request (data lock)
+    std::atomic<quint64> m_lastEnded { 0 };
     qint64 m_lastSyncTime = 0;
 
     std::atomic<bool> m_destroyerDone{false};

@@ -128,6 +128,12 @@ void ZMVPageDownloads::setBadge(int count)
 
 void ZMVPageDownloads::refresh()
 {
+    updateRows();
+    onConnectionStateChanged(m_online);
+}
+
+void ZMVPageDownloads::updateRows()
+{
     ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
     const QMap<qint32, ZMVPurchase> purchases = manager->purchases();
     m_online = manager->isOnline();
@@ -163,7 +169,6 @@ void ZMVPageDownloads::refresh()
         m_pagination->refresh(m_pagination->currentPage());
         sort();
     }
-    onConnectionStateChanged(m_online);
 }
 
 void ZMVPageDownloads::updateBalloon()
@@ -370,6 +375,9 @@ void ZMVPageDownloads::downloadMivo(uint courseId)
 
 bool ZMVPageDownloads::startMivo(uint courseId)
 {
+    // The page may never have been shown, or not since the last
+    // synchronisation: its rows are brought up to date first.
+    updateRows();
     sort();
     const QMap<qint32, ZMVPurchase> purchases = ZMVPurchaseVideoManager::instance()->purchases();
     for (int i = 0; i < m_sortedRows.size(); ++i) {

@@ -85,6 +85,9 @@ private slots:
     void onDownloadAllClicked();
 
 private:
+    // What a refresh does to the rows: one row per course of the library
+    // that misses a file, rebuilt when the set of those courses changed.
+    void updateRows();
     static QSet<quint32> pendingCourses(const QMap<qint32, ZMVPurchase> &purchases);
     void setBadge(int count);
     QWidget *mainWindow() const;

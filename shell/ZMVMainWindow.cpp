@@ -9,6 +9,7 @@
 #include "ZMVCompositor.h"
 #include "ZMVConnectionStateManager.h"
 #include "ZMVDialog.h"
+#include "ZMVDownloadLinkQueue.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
 #include "ZMVNotificationManager.h"
@@ -48,6 +49,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <limits>
 
 namespace {
 
@@ -196,6 +198,8 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
             &ZMVMainWindow::onChangeConnectionState);
     connect(manager, &ZMVPurchaseVideoManager::databaseUpdated, this, &ZMVMainWindow::onDatabaseUpdated);
     connect(manager, &ZMVPurchaseVideoManager::sessionExpired, this, &ZMVMainWindow::onSessionExpired);
+    m_linkQueue = new ZMVDownloadLinkQueue(manager, this);
+    connect(m_linkQueue, &ZMVDownloadLinkQueue::linksReady, this, &ZMVMainWindow::onLinksSynchronised);
     connect(manager, &ZMVPurchaseVideoManager::libraryWriteFailed, this, [] {
         ZMVNotificationManager::instance()->notify(
             tr("Bibliothèque non enregistrée"),
@@ -616,6 +620,10 @@ void ZMVMainWindow::onSessionExpired()
 {
     if (m_closing)
         return;
+    // Links that waited for a synchronisation get their answer first.
+    onLinksSynchronised(m_linkQueue->takeAll());
+    if (m_closing)
+        return;
     changePage(QStringLiteral("accueil"), false);
     hide();
 
@@ -650,6 +658,7 @@ void ZMVMainWindow::onClose()
         config->cancelUpdateDownload();
     if (auto *player = qobject_cast<ZMVPagePlayer *>(m_registry->page(kPlayer)))
         player->saveVolume();
+    m_linkQueue->stop();
     if (m_probe) {
         disconnect(m_probe, nullptr, this, nullptr);
         m_probe->stop();
@@ -719,22 +728,53 @@ void ZMVMainWindow::handlePendingRequests()
     m_handlingRequests = true;
     m_playErrorShown = false;
     m_linkErrorShown = false;
-    while (!m_closing && (!m_pendingPaths.isEmpty() || !m_pendingUrls.isEmpty())) {
+    while (!m_closing && (!m_pendingPaths.isEmpty() || !m_pendingUrls.isEmpty() || !m_synchronisedUrls.isEmpty())) {
         while (!m_closing && !m_pendingPaths.isEmpty())
             handleParameter(m_pendingPaths.takeFirst());
         while (!m_closing && !m_pendingUrls.isEmpty())
             handleUrl(m_pendingUrls.takeFirst());
+        while (!m_closing && !m_synchronisedUrls.isEmpty())
+            handleLink(m_synchronisedUrls.takeFirst(), true);
     }
     m_handlingRequests = false;
     if (!m_closing)
         refreshCurrentPage();
 }
 
-void ZMVMainWindow::handleUrl(QUrl url)
+void ZMVMainWindow::handleUrl(QUrl url) { handleLink(url, false); }
+
+void ZMVMainWindow::handleLink(const QUrl &url, bool synchronised)
 {
+    const bool told = synchronised && m_toldLinks.remove(url);
+    if (ZMVExternalRequests::handleLink(this, url))
+        return;
+    // A course the library does not hold may have been bought a moment ago:
+    // online, the link is looked up again after a synchronisation.
+    ZMVPurchaseVideoManager *manager = ZMVPurchaseVideoManager::instance();
+    uint courseId = 0;
+    if (!synchronised && manager->isOnline() && ZMVExternalRequests::downloadRequest(url, &courseId) && courseId > 0
+        && courseId <= uint(std::numeric_limits<qint32>::max()) && !manager->purchases().contains(qint32(courseId))) {
+        // In a burst whose popup already said that links could not be
+        // acted on, that popup told this one too.
+        if (m_handlingRequests && m_linkErrorShown)
+            m_toldLinks.insert(url);
+        m_linkQueue->add(url, courseId);
+        return;
+    }
     // Links of one burst whose course cannot be downloaded share one popup.
-    if (!ZMVExternalRequests::handleLink(this, url) && firstInBurst(m_linkErrorShown))
+    if (!told && firstInBurst(m_linkErrorShown))
         ZMVExternalRequests::showDownloadError(this);
+}
+
+void ZMVMainWindow::onLinksSynchronised(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    for (const QUrl &url : urls)
+        if (!m_synchronisedUrls.contains(url))
+            m_synchronisedUrls.append(url);
+    if (!m_closing)
+        handlePendingRequests();
 }
 
 bool ZMVMainWindow::firstInBurst(bool &shown)

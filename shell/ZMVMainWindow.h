@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPoint>
+#include <QSet>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,7 @@ class QLabel;
 class QSizeGrip;
 class QTimer;
 class ZMVConnectionStateManager;
+class ZMVDownloadLinkQueue;
 class ZMVPagePlayer;
 class ZMVPageRegistry;
 class ZMVPlayerTaskBar;
@@ -148,6 +150,10 @@ private:
     void refreshCurrentPage();
     void raiseToFront();
     void handlePendingRequests();
+    // One link; `synchronised`: its course was already looked for after a
+    // synchronisation, so a course still unknown is told at once.
+    void handleLink(const QUrl &url, bool synchronised);
+    void onLinksSynchronised(const QList<QUrl> &urls);
     // Whether a popup of one kind is to show: once per burst of requests
     // (`shown` records it), every time outside one.
     bool firstInBurst(bool &shown);
@@ -171,6 +177,12 @@ private:
     bool m_databaseUpdated = false;
     QStringList m_pendingPaths;
     QList<QUrl> m_pendingUrls;
+    // Links whose course was still unknown after a synchronisation.
+    QList<QUrl> m_synchronisedUrls;
+    // Links sent to wait for a synchronisation in a burst that already had
+    // its link popup.
+    QSet<QUrl> m_toldLinks;
+    ZMVDownloadLinkQueue *m_linkQueue = nullptr;
     bool m_handlingRequests = false;
     bool m_playErrorShown = false;
     bool m_linkErrorShown = false;

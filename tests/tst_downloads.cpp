@@ -26,6 +26,7 @@
 #include "PermissionBits.h"
 #include "ZMVCourseFileNames.h"
 #include "ZMVDatabase.h"
+#include "ZMVDialog.h"
 #include "ZMVDownloadWidget.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVPageDownloads.h"
@@ -97,6 +98,7 @@ private slots:
     void expandWhileDownloading();
     void childRowOfVideoBeingFetched();
     void coursesOutsideTheLibrary();
+    void linkBeforeThePageIsShown();
     void pagesOfFifteen();
 
 private:
@@ -897,6 +899,56 @@ void TestDownloads::pagesOfFifteen()
     ZMVPurchaseVideoManager::destroyInstance();
     QThreadPool::globalInstance()->waitForDone();
     Q_UNUSED(old)
+}
+
+// A download link for a course that became pending while the page was never
+// shown (its rows date from its construction): the row is made and started,
+// and the page's own later refresh keeps those rows and the badge.
+void TestDownloads::linkBeforeThePageIsShown()
+{
+    const ZMVPurchase course = manager()->purchases().value(104);
+    for (ZMVVideoFile video : course.files) {
+        video.ZMVPath = expectedPath(course, video);
+        manager()->setVideoPath(course, video);
+    }
+    m_page = new ZMVPageDownloads(nullptr);
+    QCOMPARE(m_page->rows().size(), 6);
+    QCOMPARE(m_page->badgeNumber(), 6);
+    // Course 104's files are gone: the next synchronisation brings it back to
+    // download; the main window only updates the badge of a page not shown.
+    for (ZMVVideoFile video : manager()->purchases().value(104).files) {
+        video.ZMVPath.clear();
+        manager()->setVideoPath(course, video);
+    }
+    m_page->updateBalloon();
+    QCOMPARE(m_page->badgeNumber(), 7);
+
+    bool popup = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget())) {
+            popup = true;
+            dialog->closeButton()->click();
+        }
+    });
+    answer.start(5);
+    m_page->downloadMivo(104);
+    answer.stop();
+    QVERIFY(!popup);
+    ZMVDownloadWidget *row = m_page->rows().value(104);
+    QVERIFY(row);
+    QVERIFY(ZMVDownloadWidget::runningRows().contains(row));
+
+    m_page->resize(1030, 720);
+    m_page->show();
+    m_page->refresh();
+    QCOMPARE(m_page->rows().size(), 7);
+    QCOMPARE(m_page->rows().value(104), row);
+    QCOMPARE(m_page->findChild<QLayout *>("content")->count(), 7);
+    QCOMPARE(m_page->badgeNumber(), 7);
+    waitUntilIdle();
+    // The finished course leaves the badge, as always.
+    QCOMPARE(m_page->badgeNumber(), 6);
 }
 
 QTEST_MAIN(TestDownloads)

@@ -11,6 +11,7 @@ offsets.
 
     playermivo_e2e.py CASE      (CASE: see CASES at the end)
 """
+import base64
 import json
 import os
 import resource
@@ -712,6 +713,73 @@ def case_sizelimit(program):
 
 
 case_sizelimit.file_size_limit = 16 * 1024
+
+
+def library_synchronised(program):
+    """The main window's first synchronisation has brought the account's
+    library: the database holds every course the store lists for it."""
+    owned = set(int(course) for course in program.store.control("account", user=LOGIN)["purchases"])
+
+    def stored():
+        rows = sqlite3.connect(program.database).execute("SELECT id FROM purchases").fetchall()
+        return owned <= {row[0] for row in rows}
+
+    wait_for("the library's first synchronisation", stored, timeout=30)
+
+
+def file_addresses_asked(program):
+    """File ids whose address the program asked the store for."""
+    asked = set()
+    for request in program.store.requests("playerFileUrl"):
+        query = request.get("query") or {}
+        if isinstance(query, dict) and str(query.get("file", "")).isdigit():
+            asked.add(int(query["file"]))
+    return asked
+
+
+def link_starts_the_download(program, course):
+    """A "mivo:download:<course>" link from a later start: the download of the
+    course starts on the downloads page, with no error popup."""
+    program.second_start("mivo:download:%d" % course)
+    catalogue = json.load(open(os.path.join(BIN, "localstore-seed", "catalogue.json")))
+    files = {video["fileId"] for c in catalogue["courses"] if c["id"] == course for video in c["videos"]}
+    check(files, "course %d has no video" % course)
+
+    def asked():
+        check(program.widget("UIErrorPlayVideoDialog") is None, "the download error popup came")
+        return file_addresses_asked(program) & files
+
+    wait_for("the address of a video of course %d asked for" % course, asked, timeout=20)
+    wait_for("the downloads page", lambda: program.current_page() == "ZMVPageDownloads", timeout=10)
+    check(program.widget("UIErrorPlayVideoDialog") is None, "an error popup came")
+
+
+def case_link(program):
+    """A download link for a course of the library waiting for its files,
+    while the downloads page was never shown."""
+    signed_in(program)
+    library_synchronised(program)
+    check(program.current_page() != "ZMVPageDownloads", "the downloads page was shown")
+    link_starts_the_download(program, 104)
+
+
+def case_boughtlink(program):
+    """A course bought on the store's site a moment ago: its link comes before
+    the program's next synchronisation."""
+    signed_in(program)
+    library_synchronised(program)
+    info = program.store.control("info")
+    address = "%s/0.1/playerBuy/?%s" % (program.store.base, urllib.parse.urlencode(
+        {"apikey": info["apiKey"], "output": "json",
+         "mivo_id": 108, "locale": "fr_FR"}))
+    request = urllib.request.Request(address)
+    request.add_header("Authorization", "Basic %s" % base64.b64encode(
+        ("%s:%s" % (LOGIN, PASSWORD)).encode()).decode())
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        bought = json.loads(reply.read().decode("utf-8"))
+    check(bought.get("status") == "OK", "the purchase was refused: %s" % bought)
+    link_starts_the_download(program, 108)
+
 
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
 
