@@ -786,7 +786,7 @@ void ZMVMainWindow::endOfFadeIn()
     m_fadeInEnded = true;
     insertPageInMap(QStringLiteral("config"));
     if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_registry->page(QStringLiteral("config"))))
-        config->checkForUpdateOnOpening();
+        config->onClickUpdate();
 }
 
 // ---------------------------------------------------------------- window chrome
