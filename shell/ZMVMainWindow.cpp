@@ -9,6 +9,7 @@
 #include "ZMVCompositor.h"
 #include "ZMVConnectionStateManager.h"
 #include "ZMVDialog.h"
+#include "ZMVElidingRow.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
 #include "ZMVNotificationManager.h"
@@ -124,6 +125,9 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     m_registry->setHistoryButtons(ui->buttonLeft, ui->buttonRight);
     m_registry->setBreadcrumbWidgets(ui->buttonLevel1, ui->buttonLevel2, ui->buttonLevel3, ui->labelSepa1,
                                      ui->labelSepa2);
+    // Long titles give way in the breadcrumb rather than push the user line
+    // out of a narrow window.
+    new ZMVElidingRow(ui->widgetArianne);
     // A software's page is titled with its name as the store wrote it.
     m_registry->setLiteralTitlePrefix(QLatin1String(kDetailPrefix));
     registerPages();
