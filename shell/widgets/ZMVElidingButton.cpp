@@ -32,6 +32,14 @@ int ZMVElidingButton::textWidth(const QString &text) const
     return fontMetrics().size(Qt::TextShowMnemonic, text).width();
 }
 
+QSize ZMVElidingButton::sizeHint() const
+{
+    const QSize whole = QPushButton::sizeHint();
+    if (text().isEmpty() && icon().isNull())
+        return QSize(0, whole.height());
+    return whole;
+}
+
 QSize ZMVElidingButton::minimumSizeHint() const
 {
     const QSize whole = sizeHint();

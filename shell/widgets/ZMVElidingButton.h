@@ -12,6 +12,8 @@ class ZMVElidingButton : public QPushButton
 public:
     explicit ZMVElidingButton(QWidget *parent = nullptr);
 
+    // An empty button (no text, no icon) asks for no width.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
     // The text as drawn: whole, or cut to the button's width.
