@@ -23,7 +23,7 @@ void ZMVOldLibraryReader::withDatabase(const QString &path, const std::function<
     QSqlDatabase::removeDatabase(kConnectionName);
 }
 
-QList<ImportPurchase> ZMVOldLibraryReader::readCourses(QSqlDatabase &db, const QString &videoStore)
+QList<ImportPurchase> ZMVOldLibraryReader::readCourses(QSqlDatabase &db)
 {
     QList<ImportPurchase> found;
     QSqlQuery courses(db);
@@ -56,11 +56,7 @@ QList<ImportPurchase> ZMVOldLibraryReader::readCourses(QSqlDatabase &db, const Q
             const QFileInfo source(video.ZMVPath);
             if (!source.exists() || !source.isFile())
                 continue;
-            // Only files of the old player's own video folder are taken.
-            const QString canonical = source.canonicalFilePath();
-            if (!isInside(canonical, videoStore))
-                continue;
-            video.ZMVPath = canonical;
+            video.ZMVPath = source.canonicalFilePath();
             import.videos.append(video);
             import.failed.append(false);
         }

@@ -29,9 +29,10 @@ public:
     static void withDatabase(const QString &path, const std::function<void(QSqlDatabase &)> &read);
 
     // The courses of the old database that have at least one video whose file
-    // exists inside `videoStore` (canonical path); each video's path becomes
-    // the file's canonical path. Rows whose ids are no numbers are left out.
-    static QList<ImportPurchase> readCourses(QSqlDatabase &db, const QString &videoStore);
+    // exists, wherever it lies (the older player let its users choose their
+    // video folder); each video's path becomes the file's canonical path.
+    // Rows whose ids are no numbers are left out.
+    static QList<ImportPurchase> readCourses(QSqlDatabase &db);
 
     // True when `path` (canonical) lies inside `folder` (canonical).
     static bool isInside(const QString &path, const QString &folder);

@@ -216,29 +216,26 @@
         <source>1 jour restant</source>
         <translation>1 day left</translation>
     </message>
-    <message>
-        <source>%0 heures restantes</source>
-        <translation>%0 hours left</translation>
+    <message numerus="yes">
+        <source>%0 heure restantes</source>
+        <translation>
+            <numerusform>%0 hour left</numerusform>
+            <numerusform>%0 hours left</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>1 heure restante</source>
-        <translation>1 hour left</translation>
-    </message>
-    <message>
+    <message numerus="yes">
         <source>expire dans %0 minutes</source>
-        <translation>ends in %0 minutes</translation>
+        <translation>
+            <numerusform>ends in %0 minute</numerusform>
+            <numerusform>ends in %0 minutes</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>expire dans 1 minute</source>
-        <translation>ends in 1 minute</translation>
-    </message>
-    <message>
-        <source>expire dans %0 secondes</source>
-        <translation>ends in %0 seconds</translation>
-    </message>
-    <message>
-        <source>expire dans 1 seconde</source>
-        <translation>ends in 1 second</translation>
+    <message numerus="yes">
+        <source>expire dans %0 seconde(s)</source>
+        <translation>
+            <numerusform>ends in %0 second</numerusform>
+            <numerusform>ends in %0 seconds</numerusform>
+        </translation>
     </message>
     <message>
         <source>Souhaitez-vous vraiment retirer cette vidéo de vos favoris ?</source>

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QSet>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -364,25 +363,8 @@ QString ZMVPageConfiguration::sizeToString(qint64 size)
 
 // ---------------------------------------------------------------- self-update
 
-namespace {
-// Versions whose offer was shown in this run of the program.
-QSet<uint> &offeredBuilds()
-{
-    static QSet<uint> builds;
-    return builds;
-}
-}
-
-void ZMVPageConfiguration::checkForUpdateOnOpening()
-{
-    m_openingCheck = true;
-    onClickUpdate();
-}
-
 void ZMVPageConfiguration::onClickUpdate()
 {
-    const bool atOpening = m_openingCheck;
-    m_openingCheck = false;
     bool waiting = false;
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -398,8 +380,6 @@ void ZMVPageConfiguration::onClickUpdate()
         }
     }
     if (!waiting) {
-        if (!checkingUpdate)
-            m_checkAtOpening = atOpening;
         launchUpdate();
         return;
     }
@@ -462,19 +442,15 @@ void ZMVPageConfiguration::onSuccessRequest(QString txt)
         return;
     }
     ui->labelNewVersion->setText(tr("Une mise à jour est disponible !"));
-    // Each opening of the main window checks again; a version the user has
-    // already been offered in this run is offered again only on request.
-    if (m_checkAtOpening && offeredBuilds().contains(number))
-        return;
-    offeredBuilds().insert(number);
 
     const QString version = parser.value(QStringLiteral("version")).toString();
     const QString address = parser.value(QStringLiteral("url")).toString();
     const qint64 date = parser.value(QStringLiteral("date")).toLongLong();
     const qint64 size = parser.value(QStringLiteral("size")).toLongLong();
 
-    // The corner button closes the offer as "Annuler" does.
+    // The offer is answered with its own buttons: the corner button is inert.
     ZMVDialog dialog(this, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setCloseButtonStyle(2);
     QWidget *content = new QWidget;
     Ui::UINewUpdateDialog form;
     form.setupUi(content);

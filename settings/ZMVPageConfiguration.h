@@ -38,9 +38,6 @@ public slots:
     void refresh() override;
     // Offers an installer downloaded earlier, or asks the web service for a new version.
     void onClickUpdate();
-    // The same, run by the main window when it opens: a version already
-    // offered in this run of the program is not offered again.
-    void checkForUpdateOnOpening();
 
 signals:
     void onChangePage(const QString &key, bool saveToHistory);
@@ -84,8 +81,6 @@ private:
     ZMVLoadingFrame *loadingFrame = nullptr;
     ZMVHTTPRequest *request = nullptr;
     bool checkingUpdate = false;
-    bool m_openingCheck = false;      // the next check is the one at opening
-    bool m_checkAtOpening = false;    // the running check is that one
     bool downloadingUpdate = false;
     ZMVDownloader *downloader = nullptr;
     QString installerPath;

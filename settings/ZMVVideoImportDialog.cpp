@@ -97,10 +97,8 @@ void ZMVVideoImportDialog::searchOldLibraries()
         }
         if (found.isEmpty())
             continue;
-        m_currentVideoStore = QFileInfo(localStore.absolutePath() + QStringLiteral("/zel")).canonicalFilePath();
         handleDatabase(found);
     }
-    m_currentVideoStore.clear();
 }
 
 void ZMVVideoImportDialog::handleDatabase(QString path)
@@ -108,10 +106,7 @@ void ZMVVideoImportDialog::handleDatabase(QString path)
     ZMVOldLibraryReader::withDatabase(path, [this](QSqlDatabase &db) { handleData(db); });
 }
 
-void ZMVVideoImportDialog::handleData(QSqlDatabase &db)
-{
-    imports += ZMVOldLibraryReader::readCourses(db, m_currentVideoStore);
-}
+void ZMVVideoImportDialog::handleData(QSqlDatabase &db) { imports += ZMVOldLibraryReader::readCourses(db); }
 
 void ZMVVideoImportDialog::fade(bool in)
 {

@@ -17,8 +17,9 @@ class ZMVVideoImportDialog;
 
 // First-run import of the library of the store's older player: finds the
 // older player's database of the signed-in user under the application-data
-// folder, copies the video files that still exist into the video folder under
-// our own naming, removes the old copies and records the courses and videos.
+// folder, copies the video files that still exist (wherever they lie) into the
+// video folder under our own naming, removes the old copies that lay in the
+// older store's own folder and records the courses and videos.
 // Offered at most once per user; everything runs on the GUI thread before the
 // main window exists.
 class ZMVVideoImportDialog : public QDialog
@@ -76,9 +77,6 @@ private:
     QStringList oldFolders;
     QList<ImportPurchase> imports;
 
-    // Folder holding the video files of the old database being read
-    // (canonical path); a video whose file lies elsewhere is not imported.
-    QString m_currentVideoStore;
     // Canonical paths of the old files whose copy succeeded.
     QSet<QString> m_copiedSources;
     // Where the copied videos now live: never removed as old copies.

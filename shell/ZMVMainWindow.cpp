@@ -10,6 +10,7 @@
 #include "ZMVConnectionStateManager.h"
 #include "ZMVDialog.h"
 #include "ZMVDownloadLinkQueue.h"
+#include "ZMVElidingRow.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVLanguage.h"
 #include "ZMVNotificationManager.h"
@@ -127,6 +128,9 @@ ZMVMainWindow::ZMVMainWindow(bool online, QWidget *parent, Qt::WindowFlags flags
     m_registry->setHistoryButtons(ui->buttonLeft, ui->buttonRight);
     m_registry->setBreadcrumbWidgets(ui->buttonLevel1, ui->buttonLevel2, ui->buttonLevel3, ui->labelSepa1,
                                      ui->labelSepa2);
+    // Long titles give way in the breadcrumb rather than push the user line
+    // out of a narrow window.
+    new ZMVElidingRow(ui->widgetArianne);
     // A software's page is titled with its name as the store wrote it.
     m_registry->setLiteralTitlePrefix(QLatin1String(kDetailPrefix));
     registerPages();
@@ -832,7 +836,7 @@ void ZMVMainWindow::endOfFadeIn()
     m_fadeInEnded = true;
     insertPageInMap(QStringLiteral("config"));
     if (auto *config = qobject_cast<ZMVPageConfiguration *>(m_registry->page(QStringLiteral("config"))))
-        config->checkForUpdateOnOpening();
+        config->onClickUpdate();
 }
 
 // ---------------------------------------------------------------- window chrome

@@ -195,6 +195,8 @@ void ZMVTopItem::setPurchased()
 
 QString ZMVTopItem::countdownText(qint64 remaining)
 {
+    // The count is also handed to the translator, so that a translation can
+    // choose its singular or plural form.
     const auto fill = [](QString text, qint64 value) {
         return text.replace(QLatin1String("%0"), QString::number(value));
     };
@@ -202,17 +204,11 @@ QString ZMVTopItem::countdownText(qint64 remaining)
         return fill(tr("%0 jours restants"), remaining / 86400);
     if (remaining >= 43200)
         return tr("1 jour restant");
-    if (remaining >= 7200)
-        return fill(tr("%0 heures restantes"), remaining / 3600);
     if (remaining >= 3600)
-        return tr("1 heure restante");
-    if (remaining >= 120)
-        return fill(tr("expire dans %0 minutes"), remaining / 60);
+        return fill(tr("%0 heure restantes", nullptr, int(remaining / 3600)), remaining / 3600);
     if (remaining >= 61)
-        return tr("expire dans 1 minute");
-    if (remaining >= 2)
-        return fill(tr("expire dans %0 secondes"), remaining);
-    return tr("expire dans 1 seconde");
+        return fill(tr("expire dans %0 minutes", nullptr, int(remaining / 60)), remaining / 60);
+    return fill(tr("expire dans %0 seconde(s)", nullptr, int(remaining)), remaining);
 }
 
 void ZMVTopItem::updateCountdown()

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
@@ -474,20 +475,29 @@ void TestConfiguration::interfaceLanguage()
 // "Look in" label and its cancel button, read while it is open.
 void TestConfiguration::toolkitTextsFollowTheLanguage()
 {
-    auto chooserTexts = [this] {
+    // A folder in the chooser's starting folder, for the "Type" column.
+    const QString folder = ::videoFolder() + QStringLiteral("/Cours");
+    QVERIFY(QDir().mkpath(folder));
+    auto chooserTexts = [this, folder] {
         QStringList texts;
         QTimer poll;
+        int tries = 0;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!chooser)
                 return;
+            auto *files = chooser->findChild<QFileSystemModel *>();
+            const QString type = files ? files->index(folder, 2).data().toString() : QString();
+            if (type.isEmpty() && ++tries < 200)
+                return; // the chooser is still reading the folder
             poll.stop();
             auto *lookIn = chooser->findChild<QLabel *>(QStringLiteral("lookInLabel"));
             auto *buttons = chooser->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
             texts << (lookIn ? lookIn->text() : QString())
                   << (buttons && buttons->button(QDialogButtonBox::Cancel)
                               ? buttons->button(QDialogButtonBox::Cancel)->text()
-                              : QString());
+                              : QString())
+                  << type;
             chooser->reject();
         });
         poll.start(20);
@@ -498,17 +508,17 @@ void TestConfiguration::toolkitTextsFollowTheLanguage()
     delete popups;
     popups = nullptr;
     const auto answerPopupsAgain = qScopeGuard([this] { popups = new PopupAnswerer(this); });
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/qtbase_fr.qm")),
+    const QString toolkitFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QVERIFY2(QFileInfo::exists(toolkitFolder + QStringLiteral("/qtbase_fr.qm")),
              "the toolkit's French texts are installed (scripts/install-deps.sh)");
 
     setInterfaceLanguage(1);
     makePage();
     auto *combo = child<QComboBox>("comboboxLanguage");
     combo->setCurrentIndex(0);
-    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler" }));
+    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler", "Dossier" }));
     combo->setCurrentIndex(1);
-    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel" }));
+    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel", "Folder" }));
     QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
              QStringLiteral("Player settings"));
 

@@ -53,6 +53,8 @@ private slots:
     void sharedEffectSurvivesItsOwner();
     void foreignEffectLeftAlone();
     void placement();
+    void cornerWithoutImageShowsNothing_data();
+    void cornerWithoutImageShowsNothing();
 
     void loadingFrameRuns();
     void loadingFrameFollowsOwner();
@@ -333,6 +335,35 @@ void DialogFrameTest::placement()
     content->setFixedSize(400, 300);
     QTRY_COMPARE(dialog.size(), QSize(480, 380));
     checkCentred();
+    dialog.close();
+}
+
+void DialogFrameTest::cornerWithoutImageShowsNothing_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("invisible") << 1;
+    QTest::newRow("inert") << 2;
+}
+
+// The corner button of a style without image leaves the panel's corner, on
+// which it lies, as the panel draws it.
+void DialogFrameTest::cornerWithoutImageShowsNothing()
+{
+    QFETCH(int, style);
+    ZMVDialog dialog(m_main, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setCloseButtonStyle(style);
+    auto *content = new QWidget;
+    content->setFixedSize(200, 80);
+    dialog.addWidget(content);
+    dialog.showDialog(false, false);
+    const QImage picture = dialog.grab().toImage();
+    const QRect panel = dialog.findChild<QWidget *>("content")->geometry();
+    const QRect button = dialog.closeButton()->geometry();
+    // A point of the panel under the button, and one beside the button on
+    // the same line of the panel's edge.
+    const int y = panel.top() + 3;
+    QVERIFY(button.contains(button.left() + 3, y));
+    QCOMPARE(picture.pixelColor(button.left() + 3, y), picture.pixelColor(button.left() - 12, y));
     dialog.close();
 }
 

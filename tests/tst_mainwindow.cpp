@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSizeGrip>
 #include <QThreadPool>
+#include <QToolTip>
 #include <QTranslator>
 #include <QApplication>
 #include <QWindow>
@@ -26,6 +27,7 @@
 #include "TestEnvironment.h"
 #include "ZMVPaths.h"
 #include "ZMVDialog.h"
+#include "ZMVElidingButton.h"
 #include "ZMVPurchaseVideoManager.h"
 
 namespace {
@@ -258,6 +260,74 @@ private slots:
         QCOMPARE(button("buttonLevel3")->text(), QString());
         QVERIFY(!child("labelSepa1")->isHidden());
         QVERIFY(child("labelSepa2")->isHidden());
+    }
+
+    // A long three-level breadcrumb gives way to the user line: the longest
+    // level first, and at the least size of the window the user line stays
+    // whole inside it. At a large size every level shows whole again.
+    void breadcrumbGivesWay()
+    {
+        const QFont font = QApplication::font();
+        const auto restoreFont = qScopeGuard([font] { QApplication::setFont(font); });
+        QApplication::setFont(QFont(QStringLiteral("Arial"), 8)); // the program's own
+        w->changePage("softwares", true);
+        auto *software = new CountingPage("detail_software_99", w->pages().value("softwares").first);
+        software->m_title = QStringLiteral("PixelAtelier Studio");
+        auto *lesson = new CountingPage("lesson", software);
+        lesson->m_title = QStringLiteral("Les calques de réglage et les masques de fusion");
+        auto *stack = child<QStackedWidget>("stackedWidget");
+        for (CountingPage *page : { software, lesson })
+            w->pages().insert(page->key(), qMakePair(static_cast<QWidget *>(page), stack->addWidget(page)));
+        w->show();
+        w->changePage("lesson", true);
+
+        auto *l1 = child<ZMVElidingButton>("buttonLevel1");
+        auto *l2 = child<ZMVElidingButton>("buttonLevel2");
+        auto *l3 = child<ZMVElidingButton>("buttonLevel3");
+        QCOMPARE(l3->text(), lesson->m_title);
+        QWidget *bar = child("widgetArianne");
+        QWidget *content = child("content");
+        const auto inside = [](QWidget *widget, QWidget *area) {
+            return area->rect().contains(QRect(widget->mapTo(area, QPoint(0, 0)), widget->size()));
+        };
+        const auto wholeLevels = [&] { return !l1->isElided() && !l2->isElided() && !l3->isElided(); };
+
+        w->resize(1253, 800);
+        QTRY_VERIFY(wholeLevels());
+        QCOMPARE(l3->shownText(), l3->text());
+
+        // A little narrower than the three need: only the longest gives way.
+        const int spare = bar->width() - (l3->geometry().right() + 1);
+        w->resize(w->width() - spare - 40, 800);
+        QTRY_VERIFY(l3->isElided() && !l1->isElided() && !l2->isElided());
+        QVERIFY(l3->shownText().endsWith(QStringLiteral("…")));
+
+        w->resize(w->minimumSize());
+        QPushButton *disconnect = button("buttonDisconnect");
+        QTRY_VERIFY(inside(disconnect, content));
+        QVERIFY(inside(child("widgetInfos"), content));
+        QVERIFY(disconnect->width() >= disconnect->sizeHint().width());
+        for (ZMVElidingButton *level : { l1, l2, l3 }) {
+            QVERIFY2(inside(level, bar), qPrintable(level->objectName()));
+            QVERIFY(level->width() > 0);
+        }
+        QVERIFY(l3->isElided());
+        // The pointer on a cut level gives its whole title.
+        const auto hover = [](QWidget *widget) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(widget, &help);
+        };
+        hover(l3);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), lesson->m_title);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        w->resize(1253, 800);
+        QTRY_VERIFY(wholeLevels());
+        QVERIFY(l3->width() >= l3->sizeHint().width());
+        hover(l3);
+        QVERIFY(!QToolTip::isVisible());
     }
 
     void breadcrumbStopsAtNonPage_data()

@@ -129,7 +129,7 @@ private slots:
     void closingAbortsTheDownload();
     void recordedInstallerOfferedAtOnce();
     void acceptedInstallClosesTheWindow();
-    void offerClosedByItsCornerAndShownOncePerRun();
+    void offerAtEveryOpeningAnsweredWithItsButtons();
     void shutdownStartsOnlyASignedInstaller_data();
     void shutdownStartsOnlyASignedInstaller();
     void shutdownStartsTheInstallerDetached();
@@ -430,71 +430,63 @@ void TestSelfUpdate::acceptedInstallClosesTheWindow()
     ZMVPurchaseVideoManager::setUser(QLatin1String(userId));
 }
 
-void TestSelfUpdate::offerClosedByItsCornerAndShownOncePerRun()
+void TestSelfUpdate::offerAtEveryOpeningAnsweredWithItsButtons()
 {
-    // The offer's corner button looks like every popup's and closes it as
-    // "Annuler" does: nothing is downloaded. (The test's own answering of
-    // popups is paused meanwhile.)
+    // Every opening of the main window checks, and offers the newer version
+    // each time. The offer's corner button shows no image and does nothing:
+    // the offer is answered with its own buttons. (The test's own answering
+    // of popups is paused meanwhile.)
+    delete page;
+    page = nullptr;
     delete popups;
     popups = nullptr;
-    QVERIFY(store.setVersionNumber(20));   // a version not offered before in this run
+    const auto answerPopupsAgain = qScopeGuard([this] { popups = new PopupAnswerer(this); });
     // The version's name, as the service wrote it, is shown as written.
     QJsonObject reply = versionReply;
-    reply.insert("num", 20);
     reply.insert("version", "<b>2.2</b> & co");
-    QVERIFY(store.forceStatus("playerVersion", 200, 1, QJsonDocument(reply).toJson(QJsonDocument::Compact)));
-    bool offerShown = false;
-    QString cornerStyle;
-    QString versionText;
-    bool versionPlain = false;
+    QVERIFY(store.forceStatus("playerVersion", 200, 0, QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    ZMVDialog inert;
+    inert.setCloseButtonStyle(2);
+
+    int offers = 0;
+    QStringList faults;
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, [&] {
         auto *offer = qobject_cast<ZMVDialog *>(QApplication::activeModalWidget());
-        if (!offer || !offer->isVisible())
+        if (!offer || !offer->isVisible() || !offer->findChild<QWidget *>("UINewUpdateDialog"))
             return;
-        offerShown = offer->findChild<QWidget *>("UINewUpdateDialog") != nullptr;
+        ++offers;
         auto *version = offer->findChild<QLabel *>("labelVersion");
-        versionText = version->text();
-        versionPlain = version->textFormat() == Qt::PlainText;
+        if (!version->text().startsWith("PlayerMivo <b>2.2</b> & co - ") || version->textFormat() != Qt::PlainText)
+            faults << "version text: " + version->text();
         QPushButton *corner = offer->closeButton();
-        cornerStyle = corner->isVisible() ? corner->styleSheet() : QString();
+        if (corner->styleSheet() != inert.closeButton()->styleSheet())
+            faults << "corner style: " + corner->styleSheet();
         QTest::mouseClick(corner, Qt::LeftButton);
+        if (!offer->isVisible())
+            faults << "the corner button closed the offer";
+        offer->findChild<QPushButton *>("buttonCancel")->click();
     });
     poll.start();
-    page->checkForUpdateOnOpening();
-    QTRY_VERIFY(offerShown);
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        QVERIFY(ZMVMainWindow::create(false, nullptr, Qt::FramelessWindowHint));
+        const auto closeWindow = qScopeGuard([] { ZMVMainWindow::deleteInstance(); });
+        ZMVMainWindow *window = ZMVMainWindow::instance();
+        window->fade(true); // the check runs when the fade-in ends
+        QTRY_COMPARE_WITH_TIMEOUT(offers, opening, 10000);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        QCOMPARE(store.receivedRequests("playerVersion").size(), opening);
+        auto *config = window->findChild<ZMVPageConfiguration *>();
+        QVERIFY(config);
+        QCOMPARE(config->findChild<QLabel *>("labelNewVersion")->text(),
+                 QStringLiteral("Une mise à jour est disponible !"));
+        QVERIFY(config->findChild<QPushButton *>("buttonInstall")->isHidden());
+    }
     poll.stop();
-    popups = new PopupAnswerer(this);
-    QCOMPARE(cornerStyle, ZMVDialog().closeButton()->styleSheet());
-    QVERIFY(versionText.startsWith("PlayerMivo <b>2.2</b> & co - "));
-    QVERIFY(versionPlain);
-    QVERIFY(cornerStyle.contains("dialog_exit_button_out.png"));
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(status(), QStringLiteral("Une mise à jour est disponible !"));
-    QVERIFY(child<QPushButton>("buttonInstall")->isHidden());
-    QVERIFY(!child<QPushButton>("buttonUpdate")->isHidden());
-
-    // The next sign-in's window checks again, but this version is not
-    // offered a second time in this run of the program...
-    delete page;
-    page = new ZMVPageConfiguration;
-    page->checkForUpdateOnOpening();
-    QTRY_COMPARE(store.receivedRequests("playerVersion").size(), 2);
-    QTRY_COMPARE(status(), QStringLiteral("Une mise à jour est disponible !"));
-    QTest::qWait(50);
-    QCOMPARE(popups->count(), 0);
-    QVERIFY(child<QPushButton>("buttonUpdate")->isEnabled());
-
-    // ...unless the user asks for it ("Vérifier maintenant"); a newer
-    // version is offered at the next opening.
-    popups->answer();
-    child<QPushButton>("buttonUpdate")->click();
-    QTRY_COMPARE(popups->count(), 1);
-    QVERIFY(store.setVersionNumber(21));
-    popups->answer();
-    page->checkForUpdateOnOpening();
-    QTRY_COMPARE(popups->count(), 2);
+    QCOMPARE(setting("hasToUpdate").toInt(), 0);
 }
 
 void TestSelfUpdate::shutdownStartsOnlyASignedInstaller_data()

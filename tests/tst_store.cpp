@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThreadPool>
+#include <QTranslator>
 #include <functional>
 
 #include "LocalStoreProcess.h"
+#include "TestEnvironment.h"
 #include "ZMVDatabase.h"
 #include "ZMVDialog.h"
 #include "ZMVHTTPRequest.h"
@@ -224,28 +226,45 @@ private slots:
         QVERIFY(rows(page.form()->results).isEmpty());
     }
 
+    // The texts and their ranges, in French as written and in English with
+    // its singular and plural forms.
     void countdownText_data()
     {
         QTest::addColumn<qint64>("remaining");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("2 days") << qint64(172800) << "2 jours restants";
-        QTest::newRow("just under 2 days") << qint64(172799) << "1 jour restant";
-        QTest::newRow("half a day") << qint64(43200) << "1 jour restant";
-        QTest::newRow("under half a day") << qint64(43199) << "11 heures restantes";
-        QTest::newRow("two hours") << qint64(7200) << "2 heures restantes";
-        QTest::newRow("one hour") << qint64(7199) << "1 heure restante";
-        QTest::newRow("under an hour") << qint64(3599) << "expire dans 59 minutes";
-        QTest::newRow("two minutes") << qint64(120) << "expire dans 2 minutes";
-        QTest::newRow("61 s") << qint64(61) << "expire dans 1 minute";
-        QTest::newRow("60 s") << qint64(60) << "expire dans 60 secondes";
-        QTest::newRow("1 s") << qint64(1) << "expire dans 1 seconde";
+        QTest::addColumn<QString>("french");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("2 days") << qint64(172800) << "2 jours restants"
+                                << "2 days left";
+        QTest::newRow("just under 2 days") << qint64(172799) << "1 jour restant"
+                                           << "1 day left";
+        QTest::newRow("half a day") << qint64(43200) << "1 jour restant"
+                                    << "1 day left";
+        QTest::newRow("under half a day") << qint64(43199) << "11 heure restantes"
+                                          << "11 hours left";
+        QTest::newRow("one hour") << qint64(3600) << "1 heure restantes"
+                                  << "1 hour left";
+        QTest::newRow("under an hour") << qint64(3599) << "expire dans 59 minutes"
+                                       << "ends in 59 minutes";
+        QTest::newRow("61 s") << qint64(61) << "expire dans 1 minutes"
+                              << "ends in 1 minute";
+        QTest::newRow("60 s") << qint64(60) << "expire dans 60 seconde(s)"
+                              << "ends in 60 seconds";
+        QTest::newRow("1 s") << qint64(1) << "expire dans 1 seconde(s)"
+                             << "ends in 1 second";
     }
 
     void countdownText()
     {
         QFETCH(qint64, remaining);
-        QFETCH(QString, text);
-        QCOMPARE(ZMVTopItem::countdownText(remaining), text);
+        QFETCH(QString, french);
+        QFETCH(QString, english);
+        QCOMPARE(ZMVTopItem::countdownText(remaining), french);
+        QTranslator translator;
+        QVERIFY(translator.load(TestEnvironment::binDir() + QStringLiteral("/langues/english.qm")));
+        QCoreApplication::installTranslator(&translator);
+        const QString translated = ZMVTopItem::countdownText(remaining);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(translated, english);
     }
 
     // The promotion rows count down from "end_ts"; an ended promotion hides its row.

@@ -123,7 +123,7 @@ private slots:
     void fadeInShowsTheNeededSpaceAndFadeOutCloses();
     void neededSpace_data();
     void neededSpace();
-    void pathsFromTheOldStoreStayInTheirFolders();
+    void importsVideosWhereverTheyLie();
     void videoFolderInsideTheOldStoreKeepsTheSource();
     void oldFileReachedUnderTwoNamesIsKept();
     void fullDiskKeepsBothFiles();
@@ -401,18 +401,23 @@ void TestVideoImport::neededSpace()
     QCOMPARE(dialog.findChild<QProgressBar *>("progressBar")->maximum(), maximum);
 }
 
-void TestVideoImport::pathsFromTheOldStoreStayInTheirFolders()
+void TestVideoImport::importsVideosWhereverTheyLie()
 {
+    // The older player let its users choose their video folder: a video
+    // whose file lies outside its store is imported too, and that file stays
+    // where it is, named directly, through "..", or through a link inside
+    // the store's video folder. Only old copies inside that folder go.
     OldStore old;
-    // A file outside the old player's video folder, named directly, through
-    // "..", and through a link inside the video folder.
-    const QString outside = TestEnvironment::tmpDir() + "/private/secret.zel";
-    writeFile(outside, 5000);
-    QVERIFY(QFile::link(outside, old.zel + "/link.zel"));
+    const QString privateFolder = TestEnvironment::tmpDir() + "/private";
+    for (const char *name : { "direct.zel", "climbed.zel", "linked.zel" })
+        writeFile(privateFolder + "/" + name, 5000);
+    QVERIFY(QFile::link(privateFolder + "/linked.zel", old.zel + "/link.zel"));
     old.course(10, QStringLiteral("Cours"));
-    old.videoAt(10, 101, QStringLiteral("Direct"), outside);
-    old.videoAt(10, 102, QStringLiteral("Remonte"), old.zel + "/../../../private/secret.zel");
-    old.videoAt(10, 103, QStringLiteral("Lien"), old.zel + "/link.zel");
+    const QString inside = old.video(10, 101, QStringLiteral("Dedans"), 4000);
+    old.videoAt(10, 102, QStringLiteral("Ailleurs"), privateFolder + "/direct.zel");
+    old.videoAt(10, 103, QStringLiteral("Remonte"),
+                old.zel + "/" + QDir(old.zel).relativeFilePath(privateFolder + "/climbed.zel"));
+    old.videoAt(10, 104, QStringLiteral("Lien"), old.zel + "/link.zel");
     // Names that try to climb out of the video folder.
     old.course(20, QStringLiteral("/../../escape"));
     old.video(20, 201, QStringLiteral("../../../../outside"), 4000);
@@ -420,18 +425,30 @@ void TestVideoImport::pathsFromTheOldStoreStayInTheirFolders()
     ZMVVideoImportDialog dialog(nullptr, Qt::FramelessWindowHint);
     QVERIFY(dialog.hasDataToImport());
     QVERIFY(QMetaObject::invokeMethod(&dialog, "calcNeeded"));
+    QCOMPARE(dialog.findChild<QLabel *>("labelSize")->text(), QStringLiteral("22 Ko"));
     QVERIFY(QMetaObject::invokeMethod(&dialog, "onClickYes"));
 
     const QString user = scrambleText(WebUser);
-    QCOMPARE(scalar("SELECT count(*) FROM purchases WHERE id_user = ? AND id = 10", {user}).toInt(), 0);
-    QVERIFY(QFile::exists(outside));
-    QCOMPARE(QDir(TestEnvironment::tmpDir() + "/private").entryList(QDir::Files | QDir::NoDotAndDotDot),
-             QStringList{"secret.zel"});
+    QCOMPARE(scalar("SELECT files FROM purchases WHERE id_user = ? AND id = 10", { user }).toString(),
+             QStringLiteral("101;102;103;104"));
+    const QStringList titles = { "Dedans", "Ailleurs", "Remonte", "Lien" };
+    for (int i = 0; i < titles.size(); ++i) {
+        const QString copy = videos() + QStringLiteral("/10 - Cours/%1 - %2.zel").arg(101 + i).arg(titles.at(i));
+        QCOMPARE(scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = ?", { user, 101 + i }).toString(),
+                 copy);
+        QCOMPARE(QFileInfo(copy).size(), qint64(i == 0 ? 4000 : 5000));
+    }
+    QVERIFY(!QFile::exists(inside));
+    QCOMPARE(QDir(privateFolder).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             (QStringList { "climbed.zel", "direct.zel", "linked.zel" }));
+    for (const QString &name : QDir(privateFolder).entryList(QDir::Files | QDir::NoDotAndDotDot))
+        QCOMPARE(QFileInfo(privateFolder + "/" + name).size(), qint64(5000));
 
     const QString stored = scalar("SELECT ZMVPath FROM videos WHERE id_user = ? AND fileId = 201", {user}).toString();
     QCOMPARE(stored, videos() + "/20 - ....escape/201 - ........outside.zel");
     QVERIFY(QFile::exists(stored));
-    QCOMPARE(QDir(videos()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"20 - ....escape"});
+    QCOMPARE(QDir(videos()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList { "10 - Cours", "20 - ....escape" }));
 }
 
 void TestVideoImport::videoFolderInsideTheOldStoreKeepsTheSource()

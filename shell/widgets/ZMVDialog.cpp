@@ -87,11 +87,17 @@ void ZMVDialog::setCloseButtonStyle(int style)
     m_closeButtonStyle = style;
     m_closeButton->blockSignals(!row.clickable);
     m_closeButton->setFixedSize(row.width, row.height);
-    m_closeButton->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: transparent;border-image: url(")
-        + QLatin1String(row.normal)
-        + QStringLiteral(");}QPushButton::hover{background-color: transparent;border-image: url(")
-        + QLatin1String(row.hover) + QStringLiteral(");}"));
+    if (*row.normal) {
+        m_closeButton->setStyleSheet(
+                QStringLiteral("QPushButton{background-color: transparent;border-image: url(")
+                + QLatin1String(row.normal)
+                + QStringLiteral(");}QPushButton::hover{background-color: transparent;border-image: url(")
+                + QLatin1String(row.hover) + QStringLiteral(");}"));
+    } else {
+        // No image: nothing is drawn (an empty "url()" would be drawn black
+        // over the panel's corner).
+        m_closeButton->setStyleSheet(QStringLiteral("QPushButton{background-color: transparent;border: none;}"));
+    }
     ZMVCompositor::reshape(this);
     update();
 }
