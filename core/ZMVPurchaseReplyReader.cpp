@@ -375,6 +375,15 @@ bool readCourse(const QJsonObject &object, ZMVPurchase &course, qint32 &id, bool
     return true;
 }
 
+// A later element of the same course replaces an earlier one, its videos' state included.
+void noteVideosReadable(ZMVPurchaseReply &reply, qint32 id, bool readable)
+{
+    if (readable)
+        reply.unreadableVideos.remove(id);
+    else
+        reply.unreadableVideos.insert(id);
+}
+
 void readTopLevel(const QJsonObject &object, ZMVPurchaseReply &reply)
 {
     const QJsonValue stamp = object.value(QLatin1String("last_update"));
@@ -446,10 +455,7 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
                 continue;
             }
             reply.courses.insert(id, course);
-            if (videosReadable)
-                reply.unreadableVideos.remove(id);
-            else
-                reply.unreadableVideos.insert(id);
+            noteVideosReadable(reply, id, videosReadable);
         }
         return reply;
     }
@@ -532,10 +538,7 @@ ZMVPurchaseReply readReply(const QByteArray &bytes, const PreviousCourses *previ
             reply.unreadableCourse = true;
             continue;
         }
-        if (element.videosReadable)
-            reply.unreadableVideos.remove(element.id);
-        else
-            reply.unreadableVideos.insert(element.id);
+        noteVideosReadable(reply, element.id, element.videosReadable);
         reply.digests.insert(element.id, element.digest);
         reply.courses.insert(element.id, std::move(*element.course));
         element.course.reset();

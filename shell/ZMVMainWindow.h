@@ -4,8 +4,8 @@
 #include <QMap>
 #include <QPair>
 #include <QPoint>
-#include <QSet>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTime>

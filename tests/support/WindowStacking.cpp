@@ -3,24 +3,40 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <chrono>
+#include <initializer_list>
 
 #include <X11/Xlib.h>
+
+namespace {
+// Places of the windows among the root's children (bottom first), -1 for one
+// not listed; false when the tree cannot be read.
+bool rootPositions(Display *d, std::initializer_list<Window> windows, int *positions)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return false;
+    int n = 0;
+    for (const Window window : windows) {
+        positions[n] = -1;
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == window)
+                positions[n] = int(i);
+        ++n;
+    }
+    XFree(children);
+    return true;
+}
+} // namespace
 
 int stackingIndex(QWidget *window)
 {
     Display *d = qApp->nativeInterface<QNativeInterface::QX11Application>()->display();
     XSync(d, False);
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
     int index = -1;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            if (children[i] == Window(window->winId()))
-                index = int(i);
-        XFree(children);
-    }
+    rootPositions(d, { Window(window->winId()) }, &index);
     return index;
 }
 
@@ -50,22 +66,10 @@ void StackingSampler::run()
     if (!d)
         return;
     while (!m_stop) {
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-            int upper = -1;
-            int lower = -1;
-            for (unsigned int i = 0; i < count; ++i) {
-                if (children[i] == m_upper)
-                    upper = int(i);
-                else if (children[i] == m_lower)
-                    lower = int(i);
-            }
-            XFree(children);
+        int positions[2];
+        if (rootPositions(d, { Window(m_upper), Window(m_lower) }, positions)) {
             ++m_samples;
-            if (upper < lower)
+            if (positions[0] < positions[1])
                 ++m_wrong;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(m_intervalMs));
