@@ -11,7 +11,7 @@ PKGS=(
   libsodium-dev libx11-dev libxfixes-dev libsqlite3-dev
   xvfb xauth x11-utils ffmpeg curl openssl vlc-bin
   xdotool python3 python3-xlib clang-14 libclang-rt-14-dev
-  fonts-liberation2
+  fonts-liberation2 iproute2
 )
 missing=()
 for p in "${PKGS[@]}"; do
