@@ -561,14 +561,15 @@ private slots:
             lastTick = now;
             mostDescriptors = qMax(mostDescriptors, openDescriptors());
         });
-        clock.start();
-        ticker.start();
-
         std::vector<std::unique_ptr<QLocalSocket>> idle;
         for (int i = 0; i < connections; ++i) {
             idle.push_back(std::make_unique<QLocalSocket>());
             idle.back()->connectToServer(app()->serverName());
         }
+        // Timed from here: the loop above is the test's own work, and the
+        // instance takes the connections in once the event loop runs.
+        clock.start();
+        ticker.start();
         const auto allClosed = [&] {
             return std::all_of(idle.begin(), idle.end(),
                                [](const auto &socket) { return socket->state() == QLocalSocket::UnconnectedState; });
