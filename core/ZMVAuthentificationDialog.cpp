@@ -221,7 +221,7 @@ void ZMVAuthentificationDialog::onAccountCreated(const QString &pseudo, const QS
 
 void ZMVAuthentificationDialog::onAuthenticateClicked()
 {
-    // One attempt at a time (Return in a field may also reach the default button).
+    // One attempt at a time.
     if (m_service->isBusy() || m_service->isSignedIn())
         return;
 
@@ -569,8 +569,21 @@ void ZMVAuthentificationDialog::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // Return in one of the form's fields already pressed the main button
+    // through returnPressed: the dialog's default button must not press it
+    // a second time.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isFormField(focusWidget())) {
+        event->accept();
+        return;
+    }
     event->accept();
     QDialog::keyPressEvent(event);
+}
+
+bool ZMVAuthentificationDialog::isFormField(const QWidget *widget) const
+{
+    return widget == ui->editUsername || widget == ui->editPassword || widget == ui->editEmailCreation
+            || widget == ui->editPasswordCreation || widget == ui->editUsernameCreation;
 }
 
 void ZMVAuthentificationDialog::keyReleaseEvent(QKeyEvent *event)

@@ -91,6 +91,8 @@ private:
     ZMVProxySettings proxySettings() const;
     void applyModeTexts();
     int errorPanelHeight() const;
+    // One of the five fields whose Return presses the main button.
+    bool isFormField(const QWidget *widget) const;
 
     Ui::ZMVAuthentificationDialog *ui;
     ZMVSignInService *m_service = nullptr;

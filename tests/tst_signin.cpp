@@ -64,6 +64,8 @@ private slots:
     void rememberMeBoxFillsTheNextForm();
     void signInThroughTheForm();
     void accountCreationSignsIn();
+    void returnInAFieldIsOnePress_data();
+    void returnInAFieldIsOnePress();
     void unusableDataFolder_data();
     void unusableDataFolder();
 
@@ -426,6 +428,66 @@ void SignInFormTest::accountCreationSignsIn()
     QCOMPARE(m_store->receivedRequests("playerRegister").size(), 1);
     QCOMPARE(m_store->receivedRequests("playerAuthenticate").size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), 10000);
+}
+
+void SignInFormTest::returnInAFieldIsOnePress_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("creation");
+    QTest::newRow("identifier") << "editUsername" << false;
+    QTest::newRow("password") << "editPassword" << false;
+    QTest::newRow("e-mail") << "editEmailCreation" << true;
+    QTest::newRow("new password") << "editPasswordCreation" << true;
+    QTest::newRow("pseudo") << "editUsernameCreation" << true;
+}
+
+// Return in a field is one press of the main button, never two: the notice
+// before going on offline stays until the user presses again, and an
+// account is asked for once.
+void SignInFormTest::returnInAFieldIsOnePress()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, creation);
+    startStore();
+    makeDialog();
+    if (creation) {
+        child<QPushButton>("buttonCreate")->click();
+        // One new account per row: the store keeps the accounts of the rows before.
+        child<QLineEdit>("editEmailCreation")->setText(field + "@mail.test");
+        child<QLineEdit>("editPasswordCreation")->setText("trinity1234");
+        child<QLineEdit>("editUsernameCreation")->setText(field);
+        QTest::keyClick(child<QLineEdit>(qPrintable(field)), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isAuthenticated(), 10000);
+        QCOMPARE(m_store->receivedRequests("playerRegister").size(), 1);
+        return;
+    }
+
+    // A user known here, then a service address that is not safe to use.
+    child<QLineEdit>("editUsername")->setText(LocalStoreProcess::kDemoLogin);
+    child<QLineEdit>("editPassword")->setText(LocalStoreProcess::kDemoPassword);
+    child<QPushButton>("buttonAuthenticate")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isAuthenticated(), 10000);
+    delete m_dialog;
+    m_dialog = nullptr;
+    ZMVPurchaseVideoManager::destroyInstance();
+    QThreadPool::globalInstance()->waitForDone();
+    closeDatabase();
+    pointServiceAt(QString("http://store.example:%1").arg(m_store->port()));
+
+    makeDialog();
+    child<QLineEdit>("editUsername")->setText(LocalStoreProcess::kDemoLogin);
+    child<QLineEdit>("editPassword")->setText(LocalStoreProcess::kDemoPassword);
+    QLineEdit *edit = child<QLineEdit>(qPrintable(field));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(child<QLabel>("labelDesc")->text().endsWith("Cliquez de nouveau sur VALIDER pour continuer hors-ligne."));
+    QVERIFY(child<QWidget>("widgetError")->isVisible());
+    QVERIFY(!m_dialog->isAuthenticated());
+    QVERIFY(m_dialog->isVisible());
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isAuthenticated(), 10000);
+    QVERIFY(!m_dialog->isOnline());
 }
 
 void SignInFormTest::unusableDataFolder_data()
