@@ -55,8 +55,10 @@ QWidget *ZMVPageHelp::parentPage()
 
 void ZMVPageHelp::refresh()
 {
-    // After one good reply the list stays; a request never runs twice at once.
-    if (isOnline() && !m_loaded && (!m_loadingFrame || m_loadingFrame->isHidden()))
+    // After one good reply the list stays; a request never runs twice at once
+    // (the indicator hides with the page, so whether it shows says nothing of
+    // a running request).
+    if (isOnline() && !m_loaded && (!m_loadingFrame || !m_loadingFrame->isRunning()))
         requestQuestions();
 }
 

@@ -212,6 +212,23 @@ private slots:
         QCOMPARE(faqRequests(), 1);
     }
 
+    // The main window refreshes a page before showing it: the request the
+    // page sent when it was made still runs, and no second one goes out.
+    void helpAsksOnceWhileTheFirstReplyIsAwaited()
+    {
+        QVERIFY(store.delayReplies("playerFaq", 300, 1));
+        QWidget window;
+        window.show();
+        auto *page = new ZMVPageHelp(&window);
+        page->hide();
+        page->refresh();
+        page->show();
+        page->refresh();
+        QTRY_VERIFY(!frame(page)->isRunning());
+        QCOMPARE(faqRequests(), 1);
+        QCOMPARE(shownFaq(page), seededFaq);
+    }
+
     void helpEmptyOffline()
     {
         setOnline(false);
