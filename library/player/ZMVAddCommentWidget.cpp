@@ -8,7 +8,6 @@
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoPlayer.h"
 
-#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -84,10 +83,11 @@ void ZMVAddCommentWidget::setBoxHidden(bool hide)
         if (ui->commentArea->isVisible())
             ui->commentArea->setFocus(Qt::OtherFocusReason);
     } else {
-        // The keys go back to the window, not to a widget left behind.
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused))
-            focused->clearFocus();
+        // The keys go back to the window, not to a widget left behind; nor
+        // may the page hand the focus back to the hidden text area when it
+        // is shown again, as it would to the last widget that had it.
+        if (QWidget *kept = focusWidget())
+            kept->clearFocus();
         clearFocus();
         QDialog::hide();
     }
@@ -111,9 +111,8 @@ void ZMVAddCommentWidget::showForm()
 void ZMVAddCommentWidget::showContainer(QWidget *shown, QWidget *hidden)
 {
     // The keys go back to the window, not to a widget of the hidden form.
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && hidden->isAncestorOf(focused))
-        focused->clearFocus();
+    if (QWidget *kept = hidden->focusWidget())
+        kept->clearFocus();
     hidden->hide();
     shown->show();
     m_exitButton->setParent(shown);
