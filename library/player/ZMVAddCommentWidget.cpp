@@ -8,6 +8,7 @@
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoPlayer.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -61,6 +62,9 @@ ZMVAddCommentWidget::ZMVAddCommentWidget(QWidget *parent, Qt::WindowFlags f)
         "url(\":/ZMVMainWindow/Resources/dialog_exit_button_out.png\");}QPushButton::hover{background-color: "
         "transparent;border-image: url(\":/ZMVMainWindow/Resources/dialog_exit_button_hover.png\");}"));
     connect(m_exitButton, &QPushButton::clicked, this, &ZMVAddCommentWidget::onExit);
+    // The box follows the size of the video it lies on.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 ZMVAddCommentWidget::~ZMVAddCommentWidget()
@@ -119,10 +123,27 @@ void ZMVAddCommentWidget::showContainer(QWidget *shown, QWidget *hidden)
     m_exitButton->hide();
     m_exitButton->show();
     m_exitButton->repaint();
+    m_exitButton->raise();
+    fitToVideo();
+}
+
+void ZMVAddCommentWidget::fitToVideo()
+{
+    // The size of its form wherever the video leaves room for it; on a
+    // smaller video the comment area gives up height, so that the whole box,
+    // its corner button and its own button stay on the video.
+    if (QWidget *video = parentWidget())
+        setMaximumSize(video->size().expandedTo(minimumSizeHint()));
     adjustSize();
     m_exitButton->move(width() - 35, 12);
-    m_exitButton->raise();
     moveToParentCorner(this);
+}
+
+bool ZMVAddCommentWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
+        fitToVideo();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ZMVAddCommentWidget::showCommentUI()
