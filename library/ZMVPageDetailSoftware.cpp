@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QUrl>
 #include <algorithm>
 #include "ZMVAsyncImage.h"
@@ -51,6 +52,18 @@ ZMVPageDetailSoftware::ZMVPageDetailSoftware(QWidget *parent, Qt::WindowFlags f)
     m_thumbnail->setIconSize(QSize(100, 100));
     m_thumbnail->setStyleSheet(QStringLiteral("border: 1px solid #343434; border-radius:3px;"));
     ui->layoutTitle->insertWidget(0, m_thumbnail);
+
+    // On a short window the left column scrolls, rather than laying its
+    // picture over the name and its buttons over one another.
+    auto *titleScroll = new QScrollArea(this);
+    titleScroll->setObjectName(QStringLiteral("scrollAreaTitle"));
+    titleScroll->setFrameShape(QFrame::NoFrame);
+    titleScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    titleScroll->setStyleSheet(ui->scrollArea->styleSheet());
+    titleScroll->setFixedWidth(ui->widgetTitle->maximumWidth());
+    delete ui->horizontalLayout->replaceWidget(ui->widgetTitle, titleScroll);
+    titleScroll->setWidgetResizable(true);
+    titleScroll->setWidget(ui->widgetTitle);
 
     for (QPushButton *button : {ui->buttonSortDate, ui->buttonSortTitre, ui->buttonSortType, ui->buttonSortProgression})
         connect(button, &QPushButton::clicked, this, &ZMVPageDetailSoftware::onClickSort);

@@ -685,5 +685,12 @@ void ZMVPagePlayer::showEvent(QShowEvent *event)
 void ZMVPagePlayer::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Another page shown (not a minimised window): an open box closes as by
+    // its close button, and the picture, blurred for it, clears. Back on the
+    // page the video is paused or stopped as it was left.
+    if (!isVisible() && (!m_signetBox->isHidden() || !m_commentBox->isHidden())) {
+        hideBoxes();
+        focusVideo();
+    }
     m_player->placeOverParent();
 }

@@ -556,6 +556,51 @@ private slots:
         QCOMPARE(w->viewMode(), int(ZMVMainWindow::Normal));
     }
 
+    // Another page shown while a box is open, then the player again: the box
+    // is gone, the picture clear, the video paused as it was left, and the
+    // keys reach the window wherever the focus went meanwhile (still in the
+    // box, or in the search field), a field of the other page having it last.
+    void roundTripClosesTheBoxes_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("searchFocused");
+        QTest::newRow("rating box") << "buttonComment" << false;
+        QTest::newRow("rating box, then the search field") << "buttonComment" << true;
+        QTest::newRow("bookmark box, then the search field") << "buttonSignet" << true;
+    }
+
+    void roundTripClosesTheBoxes()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, searchFocused);
+        openPaused(101);
+        auto *blur = qobject_cast<ZMVUnfocusAnimation *>(page()->videoPlayer()->videoFrame()->graphicsEffect());
+        QWidget *box = opener == QLatin1String("buttonComment") ? static_cast<QWidget *>(page()->commentBox())
+                                                                : static_cast<QWidget *>(page()->signetBox());
+        button(opener.toLatin1().constData())->click();
+        QVERIFY(box->isVisible());
+        QVERIFY(box->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(blur->alpha() > 0.3);
+        if (searchFocused)
+            child("editSearch")->setFocus(Qt::MouseFocusReason);
+        w->changePage("support", true);
+        child("message")->setFocus(Qt::MouseFocusReason);
+        w->changePage("player", true);
+
+        QVERIFY(box->isHidden());
+        QTRY_COMPARE(blur->alpha(), 0.0);
+        QCOMPARE(page()->videoState(), 1);
+        const auto type = [this](Qt::Key key) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY2(!target || target->isVisible(), target ? qPrintable(target->objectName()) : "");
+            QTest::keyClick(target ? target : w, key);
+        };
+        type(Qt::Key_Space);
+        QTRY_COMPARE(page()->videoState(), 0);
+        type(Qt::Key_F);
+        QCOMPARE(w->viewMode(), int(ZMVMainWindow::Fullscreen));
+    }
+
     void bookmarks()
     {
         openPaused(101);

@@ -8,7 +8,7 @@
 #include "ZMVPurchaseVideoManager.h"
 #include "ZMVVideoPlayer.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -62,6 +62,9 @@ ZMVAddCommentWidget::ZMVAddCommentWidget(QWidget *parent, Qt::WindowFlags f)
         "url(\":/ZMVMainWindow/Resources/dialog_exit_button_out.png\");}QPushButton::hover{background-color: "
         "transparent;border-image: url(\":/ZMVMainWindow/Resources/dialog_exit_button_hover.png\");}"));
     connect(m_exitButton, &QPushButton::clicked, this, &ZMVAddCommentWidget::onExit);
+    // The box follows the size of the video it lies on.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 ZMVAddCommentWidget::~ZMVAddCommentWidget()
@@ -84,10 +87,11 @@ void ZMVAddCommentWidget::setBoxHidden(bool hide)
         if (ui->commentArea->isVisible())
             ui->commentArea->setFocus(Qt::OtherFocusReason);
     } else {
-        // The keys go back to the window, not to a widget left behind.
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused))
-            focused->clearFocus();
+        // The keys go back to the window, not to a widget left behind; nor
+        // may the page hand the focus back to the hidden text area when it
+        // is shown again, as it would to the last widget that had it.
+        if (QWidget *kept = focusWidget())
+            kept->clearFocus();
         clearFocus();
         QDialog::hide();
     }
@@ -111,19 +115,35 @@ void ZMVAddCommentWidget::showForm()
 void ZMVAddCommentWidget::showContainer(QWidget *shown, QWidget *hidden)
 {
     // The keys go back to the window, not to a widget of the hidden form.
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && hidden->isAncestorOf(focused))
-        focused->clearFocus();
+    if (QWidget *kept = hidden->focusWidget())
+        kept->clearFocus();
     hidden->hide();
     shown->show();
     m_exitButton->setParent(shown);
     m_exitButton->hide();
     m_exitButton->show();
     m_exitButton->repaint();
+    m_exitButton->raise();
+    fitToVideo();
+}
+
+void ZMVAddCommentWidget::fitToVideo()
+{
+    // The size of its form wherever the video leaves room for it; on a
+    // smaller video the comment area gives up height, so that the whole box,
+    // its corner button and its own button stay on the video.
+    if (QWidget *video = parentWidget())
+        setMaximumSize(video->size().expandedTo(minimumSizeHint()));
     adjustSize();
     m_exitButton->move(width() - 35, 12);
-    m_exitButton->raise();
     moveToParentCorner(this);
+}
+
+bool ZMVAddCommentWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
+        fitToVideo();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ZMVAddCommentWidget::showCommentUI()

@@ -32,6 +32,7 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void showForm();
@@ -45,6 +46,7 @@ private slots:
 
 private:
     void showContainer(QWidget *shown, QWidget *hidden);
+    void fitToVideo();
 
     Ui::ZMVAddCommentWidget *ui;
     Ui::ZMVAddCommentDoneWidget *uiDone;

@@ -2,7 +2,6 @@
 #include "ui_ZMVAddSignetWidget.h"
 #include "ZMVMainWindow.h"
 
-#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QTime>
@@ -54,10 +53,11 @@ void ZMVAddSignetWidget::setBoxHidden(bool hide)
     ui->editTitle->clear();
     ui->timeEdit->setTime(timeOfDay(m_currentTime));
     if (hide) {
-        // The keys go back to the window, not to a widget left behind.
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused))
-            focused->clearFocus();
+        // The keys go back to the window, not to a widget left behind; nor
+        // may the page hand the focus back to the hidden title field when it
+        // is shown again, as it would to the last widget that had it.
+        if (QWidget *kept = focusWidget())
+            kept->clearFocus();
         clearFocus();
     }
     setHidden(hide);

@@ -283,6 +283,18 @@ class Program:
                 hits += 1
         return hits / max(count, 1)
 
+    @staticmethod
+    def sharp_edges(pixels, width):
+        """Places where the colour jumps within two pixels of a row (every third
+        row): the test clips' bars and blocks give hundreds, the same picture
+        blurred none."""
+        count, row = 0, width * 4
+        for start in range(0, len(pixels) - row + 1, row * 3):
+            for i in range(start, start + row - 8, 4):
+                if max(abs(pixels[i + c] - pixels[i + 8 + c]) for c in range(3)) > 150:
+                    count += 1
+        return count
+
     def viewable(self, xid):
         try:
             window = self.x.create_resource_object("window", xid)
@@ -533,6 +545,47 @@ def case_doubleclick(program):
     wait_for("the view mode to change on a double-click on the video",
              lambda: program.widget("widgetMenu", window="ZMVMainWindow") is None
              and program.window("ZMVMainWindow")["w"] != before["w"], timeout=5)
+
+
+def case_roundtrip(program):
+    """A box open over the video, another page, then back with the arrow: the
+    box is gone, the picture clear, the video still stopped where it was left,
+    and the keys Space and F act on the video again."""
+    signed_in(program)
+    page = play_a_video(program)
+    # The top left quarter of the picture: away from the boxes and the title.
+    quarter = dict(page, w=page["w"] // 2, h=page["h"] // 2)
+
+    def edges():
+        return program.sharp_edges(program.grab(quarter), quarter["w"])
+
+    def boxes():
+        return [w["class"] for w in program.widgets(window="ZMVMainWindow")
+                if w["class"] in ("ZMVAddCommentWidget", "ZMVAddSignetWidget")]
+
+    # The course is not rated yet: the end of the video opens the rating box;
+    # the bookmark button then puts its own box in its place.
+    for box, opener in (("ZMVAddCommentWidget", None), ("ZMVAddSignetWidget", "buttonSignet")):
+        wait_for("the rating box at the end of the video", lambda: program.widget(cls="ZMVAddCommentWidget"),
+                 timeout=20)
+        if opener:
+            program.click(program.widget(opener, window="ZMVMainWindow"))
+        wait_for("%s alone over the video" % box, lambda: boxes() == [box])
+        wait_for("the picture blurred under %s" % box, lambda: edges() < 20)
+
+        open_page(program, "buttonAccueil", "ZMVPageHome")
+        program.click(program.widget("buttonLeft", window="ZMVMainWindow"))
+        wait_for("the player page again", lambda: program.current_page() == "ZMVPagePlayer")
+        wait_for("a clear picture back on the page", lambda: edges() > 100, timeout=5)
+        check(not boxes(), "%s shows again" % box)
+        check(program.widget("buttonPlay", window="ZMVMainWindow") and not program.widget("buttonPause"),
+              "the video started on its own")
+
+        program.key("space")
+        wait_for("Space to play the video", lambda: program.widget("buttonPause", window="ZMVMainWindow"), timeout=5)
+    program.key("f")
+    wait_for("F to change the view mode", lambda: program.widget("widgetMenu", window="ZMVMainWindow") is None,
+             timeout=5)
 
 
 def case_purchase(program):
