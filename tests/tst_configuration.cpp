@@ -1,6 +1,7 @@
 // The configuration page: video folder, remembered password, proxy,
 // notification mask and interface language, against a real database.
 #include <QtTest/QtTest>
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,6 +15,8 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTranslator>
+#include <QTreeView>
+#include <sys/time.h>
 
 #include "PopupAnswerer.h"
 #include "TestEnvironment.h"
@@ -472,12 +475,18 @@ void TestConfiguration::interfaceLanguage()
 }
 
 // The folder chooser of "Parcourir..." speaks the interface language: its
-// "Look in" label and its cancel button, read while it is open.
+// "Look in" label, its cancel button, the type and the date of a folder,
+// read while it is open.
 void TestConfiguration::toolkitTextsFollowTheLanguage()
 {
-    // A folder in the chooser's starting folder, for the "Type" column.
+    // A folder in the chooser's starting folder, for the "Type" column, last
+    // changed in December.
     const QString folder = ::videoFolder() + QStringLiteral("/Cours");
     QVERIFY(QDir().mkpath(folder));
+    const QDateTime changed(QDate(2024, 12, 3), QTime(10, 30));
+    const struct timeval times[2] = { { time_t(changed.toSecsSinceEpoch()), 0 },
+                                      { time_t(changed.toSecsSinceEpoch()), 0 } };
+    QCOMPARE(::utimes(QFile::encodeName(folder).constData(), times), 0);
     auto chooserTexts = [this, folder] {
         QStringList texts;
         QTimer poll;
@@ -493,11 +502,16 @@ void TestConfiguration::toolkitTextsFollowTheLanguage()
             poll.stop();
             auto *lookIn = chooser->findChild<QLabel *>(QStringLiteral("lookInLabel"));
             auto *buttons = chooser->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            // The date as the chooser's list shows it.
+            auto *details = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QModelIndex date = files->index(folder, 3);
+            if (auto *shown = qobject_cast<QAbstractProxyModel *>(details ? details->model() : nullptr))
+                date = shown->mapFromSource(date);
             texts << (lookIn ? lookIn->text() : QString())
                   << (buttons && buttons->button(QDialogButtonBox::Cancel)
                               ? buttons->button(QDialogButtonBox::Cancel)->text()
                               : QString())
-                  << type;
+                  << type << date.data().toString();
             chooser->reject();
         });
         poll.start(20);
@@ -516,9 +530,9 @@ void TestConfiguration::toolkitTextsFollowTheLanguage()
     makePage();
     auto *combo = child<QComboBox>("comboboxLanguage");
     combo->setCurrentIndex(0);
-    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler", "Dossier" }));
+    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler", "Dossier", "3 déc. 2024 10:30" }));
     combo->setCurrentIndex(1);
-    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel", "Folder" }));
+    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel", "Folder", "3 Dec 2024 10:30" }));
     QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
              QStringLiteral("Player settings"));
 
