@@ -28,7 +28,7 @@ void ZMVFileChooser::prepare(QFileDialog *dialog)
     auto *files = new ZMVFileListModel(dialog);
     dialog->setProxyModel(files);
     if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
-        files->fitDateColumn(details);
+        files->fitColumns(details);
 }
 
 QString ZMVFileChooser::run(QFileDialog *dialog)

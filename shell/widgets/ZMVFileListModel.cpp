@@ -22,16 +22,21 @@ QString ZMVFileListModel::dateText(const QDateTime &date) const
     return m_language.toString(date, QStringLiteral("d MMM yyyy HH:mm"));
 }
 
-void ZMVFileListModel::fitDateColumn(QTreeView *details) const
+void ZMVFileListModel::fitColumns(QTreeView *details) const
 {
-    QHeaderView *header = details->header();
-    int widest = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const QDateTime date(QDate(2000, month, 28), QTime(23, 59));
-        widest = qMax(widest, details->fontMetrics().horizontalAdvance(dateText(date)));
-    }
+    const QFontMetrics metrics = details->fontMetrics();
+    int widestDate = 0;
+    for (int month = 1; month <= 12; ++month)
+        widestDate =
+                qMax(widestDate, metrics.horizontalAdvance(dateText(QDateTime(QDate(2000, month, 28), QTime(23, 59)))));
+    // A size shows at most 1023.99 of its unit.
+    int widestSize = metrics.horizontalAdvance(m_language.formattedDataSize(1023));
+    for (qint64 unit = 1024; unit <= (qint64(1) << 40); unit *= 1024)
+        widestSize = qMax(widestSize, metrics.horizontalAdvance(m_language.formattedDataSize(unit * 1023 + unit - 11)));
     // Room for the cell's margins, as the toolkit leaves them.
-    header->resizeSection(kDateColumn, qMax(header->sectionSizeHint(kDateColumn), widest + 16));
+    QHeaderView *header = details->header();
+    header->resizeSection(kDateColumn, qMax(header->sectionSizeHint(kDateColumn), widestDate + 16));
+    header->resizeSection(kSizeColumn, qMax(header->sectionSizeHint(kSizeColumn), widestSize + 16));
 }
 
 QVariant ZMVFileListModel::data(const QModelIndex &index, int role) const

@@ -16,9 +16,9 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Makes the date column of the dialog's detailed list as wide as its
-    // widest date (and its title), so that no date shows cut.
-    void fitDateColumn(QTreeView *details) const;
+    // Makes the size and date columns of the dialog's detailed list as wide
+    // as their widest texts (and their titles), so that none shows cut.
+    void fitColumns(QTreeView *details) const;
 
 private:
     QString dateText(const QDateTime &date) const;
