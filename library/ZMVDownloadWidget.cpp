@@ -95,9 +95,12 @@ ZMVDownloadWidget::ZMVDownloadWidget(ZMVPageDownloads *page, QWidget *parent, co
         connect(ui->expand, &QPushButton::clicked, this, &ZMVDownloadWidget::onClickExpand);
     else
         ui->expand->hide();
-    if (m_parentRow && !m_purchase.files.isEmpty()
-        && m_parentRow->m_failedVideos.contains(quint32(m_purchase.files.firstKey())))
-        setToError(QStringLiteral("Error"));
+    // The child row of a video that failed tells why its course row failed it.
+    if (m_parentRow && !m_purchase.files.isEmpty()) {
+        const quint32 fileId = quint32(m_purchase.files.firstKey());
+        if (m_parentRow->m_failedVideos.contains(fileId))
+            setToError(m_parentRow->m_failureReasons.value(fileId));
+    }
 }
 
 ZMVDownloadWidget::~ZMVDownloadWidget()
@@ -321,21 +324,28 @@ const ZMVVideoFile *ZMVDownloadWidget::currentVideoFile() const
 
 quint32 ZMVDownloadWidget::currentFileId() const { return quint32(m_currentVideo); }
 
-void ZMVDownloadWidget::addFailed(quint32 fileId)
+void ZMVDownloadWidget::addFailed(quint32 fileId, const QString &reason)
 {
     if (!m_failedVideos.contains(fileId))
         m_failedVideos.append(fileId);
+    m_failureReasons.insert(fileId, reason);
+}
+
+void ZMVDownloadWidget::removeFailed(quint32 fileId)
+{
+    m_failedVideos.removeAll(fileId);
+    m_failureReasons.remove(fileId);
 }
 
 // The failed lists after a failure of the current video.
-void ZMVDownloadWidget::recordFailure()
+void ZMVDownloadWidget::recordFailure(const QString &reason)
 {
     if (m_currentVideo < 0)
         return;
     if (!m_stopped && m_parentRow)
-        m_parentRow->addFailed(currentFileId());
+        m_parentRow->addFailed(currentFileId(), reason);
     if (!m_parentRow && m_purchase.files.size() > 1 && m_childRows.isEmpty())
-        addFailed(currentFileId());
+        addFailed(currentFileId(), reason);
 }
 
 void ZMVDownloadWidget::removePartialFile()
@@ -537,8 +547,9 @@ void ZMVDownloadWidget::nextDownload()
     // before anything is asked of the service.
     const QString folder = QFileInfo(m_targetFile).absolutePath();
     if (const int error = ZMVFileWriter::makeFolder(folder)) {
-        recordFailure();
-        stopOnFailure(ZMVDownloader::writeErrorText(error, folder), true);
+        const QString reason = ZMVDownloader::writeErrorText(error, folder);
+        recordFailure(reason);
+        stopOnFailure(reason, true);
         return;
     }
 
@@ -594,7 +605,7 @@ void ZMVDownloadWidget::onErrorRequest(QNetworkReply::NetworkError code, QString
     Q_UNUSED(code)
     Q_UNUSED(text)
     setToError(tr("Erreur - connexion impossible"));
-    recordFailure();
+    recordFailure(tr("Erreur - connexion impossible"));
     abort();
     // The course row waited for this row: it stops as well.
     failCourseRow(tr("Erreur - connexion impossible"));
@@ -639,8 +650,8 @@ void ZMVDownloadWidget::onSuccessDownload()
 {
     const quint32 fileId = currentFileId();
     if (m_parentRow)
-        m_parentRow->m_failedVideos.removeAll(fileId);
-    m_failedVideos.removeAll(fileId);
+        m_parentRow->removeFailed(fileId);
+    removeFailed(fileId);
 
     // With an announced length the file must have exactly that size; without
     // one the transfer's own result decides.
@@ -697,12 +708,12 @@ void ZMVDownloadWidget::onSuccessDownload()
 
 void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QString text)
 {
-    recordFailure();
     const quint32 fileId = currentFileId();
     // A file that cannot be written stops the row with the reason, which
     // names the folder; the other failures keep the short retry message.
     const bool writeFailed = m_downloader && !m_downloader->writeError().isEmpty();
     const QString message = writeFailed ? text : tr("Erreur - connexion coupée");
+    recordFailure(message);
 
     // A video the service refuses is passed over: the course goes on with its
     // next video.
@@ -712,8 +723,8 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
             m_downloader = nullptr;
         }
         removePartialFile();
-        releaseMirror();
-        addFailed(fileId);
+        releaseMirror(message);
+        addFailed(fileId, message);
         m_skippedThisRun.append(fileId);
         nextDownload();
         return;
@@ -722,10 +733,10 @@ void ZMVDownloadWidget::onErrorDownload(QNetworkReply::NetworkError code, QStrin
     if (isBoundChild() && !m_stopped && isSkipCode(code)) {
         setToError(message);
         syncMirror();
-        releaseMirror();
+        releaseMirror(message);
         // The course row passes over the refused video and goes on with
         // this row's slot.
-        m_parentRow->addFailed(fileId);
+        m_parentRow->addFailed(fileId, message);
         m_parentRow->m_skippedThisRun.append(fileId);
         ZMVDownloadWidget *course = releaseCourseRow();
         abort();
@@ -742,7 +753,7 @@ void ZMVDownloadWidget::stopOnFailure(const QString &message, bool showReason)
     if (showReason)
         showErrorText(message);
     syncMirror();
-    releaseMirror();
+    releaseMirror(message);
     ZMVDownloadWidget *course = isBoundChild() ? m_parentRow : nullptr;
     abort();
     failCourseRow(message);
@@ -750,11 +761,17 @@ void ZMVDownloadWidget::stopOnFailure(const QString &message, bool showReason)
         course->showErrorText(message);
 }
 
-void ZMVDownloadWidget::releaseMirror()
+void ZMVDownloadWidget::releaseMirror(const QString &reason)
 {
     ZMVDownloadWidget *mirror = std::exchange(m_mirrorRow, nullptr);
-    if (mirror && !mirror->m_finished)
-        mirror->setToError(QStringLiteral("Error"));
+    if (!mirror || mirror->m_finished)
+        return;
+    if (!reason.isEmpty())
+        mirror->setToError(reason);
+    else if (!m_errorMessage.isEmpty())
+        mirror->setToError(m_errorMessage);
+    else
+        mirror->setToError(tr("télechargement annulé"));
 }
 
 ZMVDownloadWidget *ZMVDownloadWidget::fetcherOf(quint32 courseId, quint32 fileId)

@@ -121,8 +121,9 @@ private:
     // row of a bound child row stopped too.
     void stopOnFailure(const QString &message, bool showReason);
     // The mirror row no longer shows a transfer of this row: unless it
-    // finished, it offers a new try.
-    void releaseMirror();
+    // finished, it offers a new try, with the reason given (without one, this
+    // row's own failure, or the cancelled download).
+    void releaseMirror(const QString &reason = QString());
     bool isBoundChild() const { return m_parentRow && m_boundToParent; }
     ZMVDownloadWidget *courseRow() { return m_parentRow ? m_parentRow : this; }
     const ZMVVideoFile *currentVideoFile() const;
@@ -133,8 +134,9 @@ private:
     void setCommentText(const QString &text);
     QString countedTitle() const;
     void syncMirror();
-    void addFailed(quint32 fileId);
-    void recordFailure();
+    void addFailed(quint32 fileId, const QString &reason);
+    void removeFailed(quint32 fileId);
+    void recordFailure(const QString &reason);
     void removePartialFile();
     void announce();
     // Gives the first waiting row that is not stopped the free slot.
@@ -163,6 +165,9 @@ private:
     bool m_waitingForChild = false;
     QMap<quint32, ZMVDownloadWidget *> m_childRows;
     QList<quint32> m_failedVideos;
+    // Why each video of m_failedVideos failed: what its child row's retry
+    // button tells.
+    QMap<quint32, QString> m_failureReasons;
     ZMVDownloadWidget *m_mirrorRow = nullptr;
     // Videos this run passed over after a failure that skips them.
     QList<quint32> m_skippedThisRun;

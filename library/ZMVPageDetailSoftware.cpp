@@ -3,7 +3,6 @@
 #include "ui_UIDeleteVideoDialog.h"
 #include "ui_UIErrorParcourirVideoDialog.h"
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -13,6 +12,7 @@
 #include "ZMVAsynchronousSender.h"
 #include "ZMVDetailSoftwareItem.h"
 #include "ZMVDialog.h"
+#include "ZMVFileChooser.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVMainWindow.h"
 #include "ZMVPaginationWidget.h"
@@ -446,8 +446,8 @@ void ZMVPageDetailSoftware::onClickParcourir(ZMVDetailSoftwareItem *item)
         return;
     const int courseId = item->courseId();
     const int videoId = item->videoId();
-    const QString path = QFileDialog::getOpenFileName(nullptr, tr("Ouvrir une vidéo"), videoFolder(),
-                                                      tr("Vidéo Zelvane") + QStringLiteral(" (*.zel)"));
+    const QString path = ZMVFileChooser::openFile(nullptr, tr("Ouvrir une vidéo"), videoFolder(),
+                                                  tr("Vidéo Zelvane") + QStringLiteral(" (*.zel)"));
     if (path.isEmpty())
         return;
     // The row may have been rebuilt while the file dialog was up.

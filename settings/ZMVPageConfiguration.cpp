@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QScrollBar>
@@ -18,6 +17,7 @@
 #include "ZMVCodeSignature.h"
 #include "ZMVDialog.h"
 #include "ZMVDownloader.h"
+#include "ZMVFileChooser.h"
 #include "ZMVHTTPRequest.h"
 #include "ZMVInterfaceTranslation.h"
 #include "ZMVJsonParser.h"
@@ -251,8 +251,7 @@ void ZMVPageConfiguration::switchRememberMe()
 
 QString ZMVPageConfiguration::askVideoFolder()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Emplacement des vidéos"), videoFolder(),
-                                             QFileDialog::ShowDirsOnly);
+    return ZMVFileChooser::existingFolder(this, tr("Emplacement des vidéos"), videoFolder());
 }
 
 void ZMVPageConfiguration::onClickParcourir()

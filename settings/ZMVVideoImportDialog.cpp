@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
+#include "ZMVFileChooser.h"
 #include "ZMVFileCopier.h"
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -152,8 +152,7 @@ void ZMVVideoImportDialog::calcNeeded()
 
 void ZMVVideoImportDialog::onClickParcourir()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Emplacement des vidéos"), videoFolder(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen = ZMVFileChooser::existingFolder(this, tr("Emplacement des vidéos"), videoFolder());
     if (chosen.isEmpty())
         return;
     const QString folder = QDir::toNativeSeparators(chosen);

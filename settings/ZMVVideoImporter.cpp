@@ -4,12 +4,12 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMovie>
 
+#include "ZMVFileChooser.h"
 #include "ZMVPaths.h"
 #include "ZMVVideoImporterThread.h"
 
@@ -55,8 +55,7 @@ ZMVVideoImporter::~ZMVVideoImporter()
 
 void ZMVVideoImporter::onClickParcourir()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Emplacement de recherche"), documentsFolder(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen = ZMVFileChooser::existingFolder(this, tr("Emplacement de recherche"), documentsFolder());
     if (!chosen.isEmpty())
         setSearchFolder(chosen);
 }

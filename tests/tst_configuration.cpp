@@ -1,11 +1,13 @@
 // The configuration page: video folder, remembered password, proxy,
 // notification mask and interface language, against a real database.
 #include <QtTest/QtTest>
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
@@ -14,10 +16,13 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTranslator>
+#include <QTreeView>
+#include <sys/time.h>
 
 #include "PopupAnswerer.h"
 #include "TestEnvironment.h"
 #include "ZMVDatabase.h"
+#include "ZMVFileListModel.h"
 #include "ZMVInterfaceTranslation.h"
 #include "ZMVLanguage.h"
 #include "ZMVNotificationManager.h"
@@ -121,6 +126,8 @@ private slots:
     void notificationChangesStored();
     void interfaceLanguage();
     void toolkitTextsFollowTheLanguage();
+    void chooserFileList_data();
+    void chooserFileList();
     void sizeToString_data();
     void sizeToString();
 };
@@ -472,12 +479,18 @@ void TestConfiguration::interfaceLanguage()
 }
 
 // The folder chooser of "Parcourir..." speaks the interface language: its
-// "Look in" label and its cancel button, read while it is open.
+// "Look in" label, its cancel button, the type and the date of a folder (the
+// date whole in its column), read while it is open.
 void TestConfiguration::toolkitTextsFollowTheLanguage()
 {
-    // A folder in the chooser's starting folder, for the "Type" column.
+    // A folder in the chooser's starting folder, for the "Type" column, last
+    // changed in December.
     const QString folder = ::videoFolder() + QStringLiteral("/Cours");
     QVERIFY(QDir().mkpath(folder));
+    const QDateTime changed(QDate(2024, 12, 3), QTime(10, 30));
+    const struct timeval times[2] = { { time_t(changed.toSecsSinceEpoch()), 0 },
+                                      { time_t(changed.toSecsSinceEpoch()), 0 } };
+    QCOMPARE(::utimes(QFile::encodeName(folder).constData(), times), 0);
     auto chooserTexts = [this, folder] {
         QStringList texts;
         QTimer poll;
@@ -493,11 +506,20 @@ void TestConfiguration::toolkitTextsFollowTheLanguage()
             poll.stop();
             auto *lookIn = chooser->findChild<QLabel *>(QStringLiteral("lookInLabel"));
             auto *buttons = chooser->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            // The date as the chooser's list shows it.
+            auto *details = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QModelIndex date = files->index(folder, 3);
+            if (auto *shown = qobject_cast<QAbstractProxyModel *>(details ? details->model() : nullptr))
+                date = shown->mapFromSource(date);
             texts << (lookIn ? lookIn->text() : QString())
                   << (buttons && buttons->button(QDialogButtonBox::Cancel)
                               ? buttons->button(QDialogButtonBox::Cancel)->text()
                               : QString())
-                  << type;
+                  << type << date.data().toString();
+            // The date shows whole in its column.
+            const QAbstractItemView *cells = details;
+            const bool whole = details && details->header()->sectionSize(3) >= cells->sizeHintForColumn(3);
+            texts << (whole ? "whole" : "cut");
             chooser->reject();
         });
         poll.start(20);
@@ -516,9 +538,9 @@ void TestConfiguration::toolkitTextsFollowTheLanguage()
     makePage();
     auto *combo = child<QComboBox>("comboboxLanguage");
     combo->setCurrentIndex(0);
-    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler", "Dossier" }));
+    QCOMPARE(chooserTexts(), (QStringList { "Voir dans :", "Annuler", "Dossier", "3 déc. 2024 10:30", "whole" }));
     combo->setCurrentIndex(1);
-    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel", "Folder" }));
+    QCOMPARE(chooserTexts(), (QStringList { "Look in:", "Cancel", "Folder", "3 Dec 2024 10:30", "whole" }));
     QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
              QStringLiteral("Player settings"));
 
@@ -535,6 +557,59 @@ void TestConfiguration::toolkitTextsFollowTheLanguage()
     QCOMPARE(QCoreApplication::translate("ZMVPageConfiguration", "Configuration du player"),
              QStringLiteral("Configuration du player"));
     combo->setCurrentIndex(0);
+}
+
+// The choosers' file list writes a file's size and date in the interface
+// language, in columns wide enough for them.
+void TestConfiguration::chooserFileList_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("French") << 0 << "184,95 Kio"
+                            << "28 sept. 2024 23:59";
+    QTest::newRow("English") << 1 << "184.95 KiB"
+                             << "28 Sept 2024 23:59";
+}
+
+void TestConfiguration::chooserFileList()
+{
+    QFETCH(int, language);
+    QFETCH(QString, size);
+    QFETCH(QString, date);
+    const QString folder = TestEnvironment::tmpDir() + QStringLiteral("/file-list");
+    QVERIFY(QDir().mkpath(folder));
+    QFile video(folder + QStringLiteral("/1011 - Intro.zel"));
+    QVERIFY(video.open(QIODevice::WriteOnly));
+    QVERIFY(video.resize(189389));
+    QVERIFY(video.setFileTime(QDateTime(QDate(2024, 9, 28), QTime(23, 59)), QFileDevice::FileModificationTime));
+    video.close();
+
+    setInterfaceLanguage(language);
+    QFileSystemModel files;
+    QSignalSpy loaded(&files, &QFileSystemModel::directoryLoaded);
+    files.setRootPath(folder);
+    QVERIFY(loaded.wait(5000));
+    ZMVFileListModel list;
+    list.setSourceModel(&files);
+    QTreeView details;
+    details.setModel(&list);
+    details.setRootIndex(list.mapFromSource(files.index(folder)));
+    // Columns as narrow as the toolkit's dialog may leave them.
+    for (const int column : { 1, 3 })
+        details.header()->resizeSection(column, 40);
+    list.fitColumns(&details);
+    const QModelIndex shown = list.mapFromSource(files.index(video.fileName()));
+    QCOMPARE(shown.siblingAtColumn(1).data().toString(), size);
+    QCOMPARE(shown.siblingAtColumn(3).data().toString(), date);
+    const QAbstractItemView *cells = &details;
+    for (const int column : { 1, 3 })
+        QVERIFY2(details.header()->sectionSize(column) >= cells->sizeHintForColumn(column),
+                 qPrintable(QString("column %1: %2 < %3")
+                                    .arg(column)
+                                    .arg(details.header()->sectionSize(column))
+                                    .arg(cells->sizeHintForColumn(column))));
+    setInterfaceLanguage(0);
 }
 
 void TestConfiguration::sizeToString_data()

@@ -377,21 +377,46 @@ void TestDownloads::downloadAll()
     QVERIFY(!fresh.findChild<QWidget *>("widgetNone")->isHidden());
 }
 
+// A video the service refuses is passed over; the course row's reason for it
+// stays with it, and its child row's retry button tells that reason in the
+// interface language, whether the child row exists before the failure (it
+// shows the course row's transfer) or comes with the finished course.
 void TestDownloads::refusedVideoIsSkipped_data()
 {
     QTest::addColumn<int>("status");
-    QTest::newRow("403") << 403;
-    QTest::newRow("405") << 405;
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("expandedWhileFetching");
+    QTest::newRow("403") << 403 << false << false;
+    QTest::newRow("405") << 405 << false << false;
+    QTest::newRow("403, English") << 403 << true << false;
+    QTest::newRow("403, expanded while its address is asked") << 403 << false << true;
 }
 
 void TestDownloads::refusedVideoIsSkipped()
 {
     QFETCH(int, status);
+    QFETCH(bool, english);
+    QFETCH(bool, expandedWhileFetching);
     QVERIFY(m_store.fileFault(QStringLiteral("/files/video/1212.zel"), QStringLiteral("status"), 0, 0, status));
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(TestEnvironment::binDir() + QStringLiteral("/langues/english.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    auto french = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    if (expandedWhileFetching)
+        QVERIFY(m_store.delayReplies(QStringLiteral("playerFileUrl"), 1000));
     ZMVPageDownloads *page = makePage();
     ZMVDownloadWidget *row = page->rows().value(121);
     QVERIFY(row);
     row->clickDownload();
+    if (expandedWhileFetching) {
+        // The course row asks for the second video's address (1212).
+        QTRY_VERIFY_WITH_TIMEOUT(row->titleText().contains(QStringLiteral(" 1 / 3 ")), 20000);
+        buttonOf(row, "expand")->click();
+        QVERIFY(row->childRows().value(1212));
+        QCOMPARE(row->childRows().value(1212)->buttonText(), QStringLiteral("en attente"));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 20000);
 
     const ZMVPurchase course = manager()->purchases().value(121);
@@ -406,8 +431,13 @@ void TestDownloads::refusedVideoIsSkipped()
     QCOMPARE(row->failedVideos(), QList<quint32>{1212});
     // The finished row opens on the video that failed, ready to retry.
     QVERIFY(row->isExpanded());
-    QCOMPARE(row->childRows().keys(), QList<quint32>{1212});
-    QCOMPARE(row->childRows().value(1212)->buttonText(), QStringLiteral("Relancer"));
+    if (!expandedWhileFetching)
+        QCOMPARE(row->childRows().keys(), QList<quint32> { 1212 });
+    ZMVDownloadWidget *refused = row->childRows().value(1212);
+    QVERIFY(refused);
+    QCOMPARE(refused->buttonText(), english ? QStringLiteral("Retry") : QStringLiteral("Relancer"));
+    QCOMPARE(buttonOf(refused, "button")->toolTip(),
+             english ? QStringLiteral("Error - connection lost") : QStringLiteral("Erreur - connexion coupée"));
     QCOMPARE(m_announced.size(), 1);
     // Only one of three videos failed: the play button plays.
     QVERIFY(!row->buttonShown() || row->buttonText().isEmpty());

@@ -107,6 +107,32 @@ class TestStore : public QObject
         return popup ? popup->findChild<QWidget *>(name) : nullptr;
     }
 
+    // The texts of a pane that do not show whole in the popup: a label whose
+    // text, wrapped as the label wraps it, needs more room than the label has,
+    // a label or a button cut by the pane or the popup, a button narrower than
+    // its text. Empty when every text shows whole.
+    static QStringList cutTexts(ZMVDialog *popup, QWidget *pane)
+    {
+        QStringList cut;
+        const QRect shown = QRect(pane->mapTo(popup, QPoint(0, 0)), pane->size()).intersected(popup->rect());
+        for (QLabel *label : pane->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QRect space = label->contentsRect();
+            const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect needed = label->fontMetrics().boundingRect(space, flags, label->text());
+            if (!space.contains(needed) || !shown.contains(QRect(label->mapTo(popup, QPoint(0, 0)), label->size())))
+                cut << label->text();
+        }
+        for (QPushButton *button : pane->findChildren<QPushButton *>()) {
+            if (button->isVisible()
+                && (button->width() < button->sizeHint().width()
+                    || !shown.contains(QRect(button->mapTo(popup, QPoint(0, 0)), button->size()))))
+                cut << button->text();
+        }
+        return cut;
+    }
+
     // A store reply to one search: `count` results (ids from 101) and the given total.
     static QByteArray searchReply(int count, const QJsonValue &total)
     {
@@ -752,6 +778,75 @@ private slots:
         // Replies reach the purchaser one character per received byte.
         QCOMPARE(int(ZMVPurchaser::readPurchaseReply(QString::fromLatin1(reply.toUtf8()), &text)), verdict);
         QCOMPARE(text, message);
+    }
+
+    // Every text of the purchase popup's panes shows whole, wrapped when it is
+    // wider than the popup, the popup growing to hold it: in French and in
+    // English, and for a refusal text of the store of any length.
+    void purchasePanesShowTheirTextsWhole_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QByteArray>("purchaseReply"); // forced answer to the purchase, after the confirmation
+        const auto reply = [](const QJsonObject &object) {
+            return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        };
+        const QByteArray bought = reply({ { "status", "OK" }, { "user_credits", "92" } });
+        const QByteArray refused = reply({ { "error", "1" },
+                                           { "error_mssg",
+                                             "Cette vidéo ne peut plus être achetée depuis votre compte "
+                                             "pour le moment : la boutique met à jour son catalogue et "
+                                             "votre achat sera de nouveau possible dans quelques minutes." } });
+        for (const bool english : { false, true }) {
+            const char *language = english ? ", English" : "";
+            QTest::addRow("not enough credits%s", language) << "credits" << english << QByteArray();
+            QTest::addRow("confirmation%s", language) << "confirmation" << english << QByteArray();
+            QTest::addRow("network error%s", language) << "error" << english << QByteArray();
+            QTest::addRow("bought%s", language) << "purchased" << english << bought;
+        }
+        QTest::newRow("long refusal of the store") << "error" << false << refused;
+    }
+
+    void purchasePanesShowTheirTextsWhole()
+    {
+        QFETCH(QString, pane);
+        QFETCH(bool, english);
+        QFETCH(QByteArray, purchaseReply);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(translator.load(TestEnvironment::binDir() + QStringLiteral("/langues/english.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto french = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QVERIFY(store.setCredits(LocalStoreProcess::kDemoLogin, pane == "credits" ? 3 : 100));
+        if (pane == "error" && purchaseReply.isEmpty())
+            QVERIFY(store.forceStatus("playerBuy", 500, 1));
+        ZMVPurchaser purchaser(&host);
+        QStringList cut { QStringLiteral("(the pane was never shown)") };
+        QString shownError;
+        auto check = [&] {
+            QWidget *shown = purchaser.popup()->findChild<QWidget *>(pane);
+            // The popup is laid out once its new size has been handled.
+            (void)QTest::qWaitFor([&] { return cutTexts(purchaser.popup(), shown).isEmpty(); }, 1000);
+            cut = cutTexts(purchaser.popup(), shown);
+            shownError = purchaser.popup()->findChild<QLabel *>("label_error")->text();
+            purchaser.popup()->close();
+        };
+        auto paneShown = [&] { return purchaser.popup()->findChild<QWidget *>(pane)->isVisible(); };
+        if (purchaseReply.isEmpty()) {
+            when(paneShown, check);
+        } else {
+            when([&] { return purchaser.popup()->findChild<QWidget *>("confirmation")->isVisible(); },
+                 [&] {
+                     QVERIFY(store.forceStatus("playerBuy", 200, 1, purchaseReply));
+                     purchaser.popup()->findChild<QPushButton *>("button_confirm")->click();
+                     when(paneShown, check);
+                 });
+        }
+        purchaser.buy(course(103, pane == "credits" ? 30 : 8));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+        if (pane == "error" && !purchaseReply.isEmpty())
+            QVERIFY(purchaseReply.contains(shownError.toUtf8()));
     }
 
     // A proxy's or a maintenance page answering 200 is not a purchase.

@@ -3,6 +3,7 @@
 // coming and going, and closes sent by the window system.
 #include <QtTest/QtTest>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,10 @@
 #include "ZMVDownloadWidget.h"
 #include "ZMVMainWindow.h"
 #include "ZMVNotificationBox.h"
+#include "ZMVPageConfiguration.h"
 #include "ZMVPaths.h"
+#include "ZMVVideoImportDialog.h"
+#include "ZMVVideoImporter.h"
 #include "ui_UIErrorPlayVideoDialog.h"
 
 #include <X11/Xatom.h>
@@ -373,6 +377,61 @@ private slots:
                                     .arg(shot.width())
                                     .arg(shot.height())));
         QToolTip::hideText();
+    }
+
+    // The toolkit's folder chooser, opened from a window whose style sheets
+    // colour its own labels, shows its labels as text that stands out from
+    // the chooser's background, read back from the X server.
+    void folderChooserLegible_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("configuration page") << "configuration page";
+        QTest::newRow("first-run import") << "first-run import";
+        QTest::newRow("video finder") << "video finder";
+    }
+
+    void folderChooserLegible()
+    {
+        QFETCH(QString, owner);
+        QVERIFY(openDatabase());
+        const auto closing = qScopeGuard([] { closeDatabase(); });
+        QScopedPointer<QWidget> window;
+        if (owner == "configuration page")
+            window.reset(new ZMVPageConfiguration(nullptr));
+        else if (owner == "first-run import")
+            window.reset(new ZMVVideoImportDialog);
+        else
+            window.reset(new ZMVVideoImporter);
+
+        QStringList illegible { "(the chooser never showed)" };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chooser || !QTest::qWaitForWindowExposed(chooser))
+                return;
+            poll.stop();
+            illegible.clear();
+            for (const char *name : { "lookInLabel", "fileNameLabel", "fileTypeLabel" }) {
+                auto *label = chooser->findChild<QLabel *>(name);
+                if (!label) {
+                    illegible << QString("%1 missing").arg(name);
+                    continue;
+                }
+                const QRect area(label->mapToGlobal(QPoint(0, 0)), label->size());
+                // A few letters give dozens of pixels of full contrast once painted.
+                int legible = 0;
+                (void)QTest::qWaitFor([&] { return (legible = legiblePixels(screenShot(area))) >= 30; }, 2000);
+                if (legible < 30)
+                    illegible << QString("%1 \"%2\": %3 legible pixels").arg(name, label->text()).arg(legible);
+            }
+            screenShot(chooser->frameGeometry())
+                    .save(TestEnvironment::buildDir() + "/screenshots/folder-chooser-" + QTest::currentDataTag()
+                          + ".png");
+            chooser->reject();
+        });
+        poll.start(20);
+        QVERIFY(QMetaObject::invokeMethod(window.data(), "onClickParcourir"));
+        QVERIFY2(illegible.isEmpty(), qPrintable(illegible.join("; ")));
     }
 
     // A second start forwards a link: the window comes to the front, and the
