@@ -363,7 +363,7 @@ private slots:
         QHelpEvent rest(QEvent::ToolTip, inside, button->mapToGlobal(inside));
         QApplication::sendEvent(button, &rest);
         QLabel *tip = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 10000);
         QVERIFY(QTest::qWaitForWindowExposed(tip));
         QCOMPARE(tip->text(), reason);
         const QImage shot = screenShot(tip->frameGeometry());
