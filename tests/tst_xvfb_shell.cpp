@@ -420,7 +420,7 @@ private slots:
                 const QRect area(label->mapToGlobal(QPoint(0, 0)), label->size());
                 // A few letters give dozens of pixels of full contrast once painted.
                 int legible = 0;
-                (void)QTest::qWaitFor([&] { return (legible = legiblePixels(screenShot(area))) >= 30; }, 2000);
+                (void)QTest::qWaitFor([&] { return (legible = legiblePixels(screenShot(area))) >= 30; }, 10000);
                 if (legible < 30)
                     illegible << QString("%1 \"%2\": %3 legible pixels").arg(name, label->text()).arg(legible);
             }

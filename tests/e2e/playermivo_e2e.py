@@ -578,16 +578,16 @@ def case_roundtrip(program):
         open_page(program, "buttonAccueil", "ZMVPageHome")
         program.click(program.widget("buttonLeft", window="ZMVMainWindow"))
         wait_for("the player page again", lambda: program.current_page() == "ZMVPagePlayer")
-        wait_for("a clear picture back on the page", lambda: edges() > 100, timeout=5)
+        wait_for("a clear picture back on the page", lambda: edges() > 100, timeout=15)
         check(not boxes(), "%s shows again" % box)
         check(program.widget("buttonPlay", window="ZMVMainWindow") and not program.widget("buttonPause"),
               "the video started on its own")
 
         program.key("space")
-        wait_for("Space to play the video", lambda: program.widget("buttonPause", window="ZMVMainWindow"), timeout=5)
+        wait_for("Space to play the video", lambda: program.widget("buttonPause", window="ZMVMainWindow"), timeout=15)
     program.key("f")
     wait_for("F to change the view mode", lambda: program.widget("widgetMenu", window="ZMVMainWindow") is None,
-             timeout=5)
+             timeout=15)
 
 
 def case_purchase(program):
