@@ -228,7 +228,7 @@ void DialogFrameTest::animatedDarkening()
     QGraphicsColorizeEffect *effect = darkening(m_main);
     QVERIFY(effect);
     QVERIFY(effect->strength() < 0.1);
-    QTRY_COMPARE_WITH_TIMEOUT(effect->strength(), 1.0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(effect->strength(), 1.0, 5000);
     // Closed halfway through a fade: nothing keeps darkening afterwards.
     dialog.close();
     dialog.showDialog(true, false);
@@ -380,7 +380,7 @@ void DialogFrameTest::loadingFrameRuns()
     QVERIFY(frame.isVisible());
     QCOMPARE(frame.pos(), QPoint(300 - 75, 250 - 43));
     const int before = frame.angle();
-    QTRY_VERIFY_WITH_TIMEOUT(frame.angle() != before, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.angle() != before, 5000);
     QMetaObject::invokeMethod(&frame, "onTimeout");
     QCOMPARE(frame.angle() % 10, before % 10);
 

@@ -204,13 +204,15 @@ private slots:
 
     void stalledTransferFailsAfterTheTimeLimit()
     {
-        // Slow but steady pieces are no stall; a silence longer than the
-        // limit is, and ends as a network error.
+        // Slow but steady pieces are no stall, though the whole transfer
+        // lasts twice the limit; a silence longer than the limit is, and ends
+        // as a network error. The pieces come ten times as often as the limit,
+        // so that a loaded machine's late timers never make a silence of them.
         QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
-        QSettings(settingsFilePath(), QSettings::IniFormat).setValue("service/requestTimeout", "0.4");
+        QSettings(settingsFilePath(), QSettings::IniFormat).setValue("service/requestTimeout", "1");
         const QByteArray body = pattern(40000);
         MiniHttpResponse steady = MiniHttpResponse::text(200, body, "video/mp4");
-        steady.pieceSize = 4000;
+        steady.pieceSize = 2000;
         steady.pieceDelayMs = 100;
         server->setResponse("/steady.zel", steady);
         MiniHttpResponse stalled = steady;
@@ -223,12 +225,12 @@ private slots:
         QSignalSpy failed(&downloader, &ZMVDownloader::errorDownload);
         downloader.setFileName(folder + "/steady.zel");
         downloader.download(server->url("/steady.zel"));
-        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
         QCOMPARE(readFile(folder + "/steady.zel"), body);
 
         downloader.setFileName(folder + "/stalled.zel");
         downloader.download(server->url("/stalled.zel"));
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
         QCOMPARE(failed.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);
         QCOMPARE(ok.count(), 1);
         QSettings(settingsFilePath(), QSettings::IniFormat).remove("service/requestTimeout");
@@ -260,8 +262,8 @@ private slots:
     void writeErrorStopsTransfer()
     {
         QFETCH(bool, diskFull);
-        // Five seconds of body: the failure must come long before its end.
-        MiniHttpResponse slow = MiniHttpResponse::text(200, pattern(256 * 16384), "video/mp4");
+        // Ten seconds of body: the failure must come long before its end.
+        MiniHttpResponse slow = MiniHttpResponse::text(200, pattern(512 * 16384), "video/mp4");
         slow.pieceSize = 16384;
         slow.pieceDelayMs = 20;
         server->setResponse("/video.zel", slow);
@@ -277,7 +279,7 @@ private slots:
         downloader.download(server->url("/video.zel"));
         // Reported after download() returned, never from inside it.
         QCOMPARE(error.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(error.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(error.count(), 1, 5000);
         QCOMPARE(ok.count(), 0);
         const QString text = error.at(0).at(1).toString();
         QVERIFY2(text.contains(QDir::toNativeSeparators(QFileInfo(target).absolutePath())), qPrintable(text));

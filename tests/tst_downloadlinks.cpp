@@ -176,7 +176,10 @@ private slots:
         if (boughtBeforeIt)
             QVERIFY(buy(course));
         const int before = synchronisations();
-        QVERIFY(m_store.delayReplies("playerUserPurchases", 1500, 1));
+        // The answer is held long enough for the link to come while the
+        // synchronisation runs, even on a loaded machine (a sanitizer build
+        // under load sent it some 800 ms after the start).
+        QVERIFY(m_store.delayReplies("playerUserPurchases", 3000, 1));
         manager()->startUpdate();
         // The store has it, and its answer is made (and held).
         QTRY_COMPARE_WITH_TIMEOUT(synchronisations(), before + 1, 5000);
@@ -242,13 +245,15 @@ private slots:
         if (later != "popup")
             QVERIFY(buy(bought));
         if (later == "synchronising")
-            QVERIFY(m_store.delayReplies("playerUserPurchases", 500, 1));
+            QVERIFY(m_store.delayReplies("playerUserPurchases", 2000, 1));
         m_window->onNewUrlFromInstance(link(unknown.first()));
         if (later.isEmpty()) {
             rest();
         } else if (later == "synchronising") {
             QTRY_COMPARE_WITH_TIMEOUT(synchronisations(), before + 1, 5000);
             rest();
+            // They came while it was under way, or the case proves nothing.
+            QVERIFY(manager()->lastSentUpdate() > manager()->lastEndedUpdate());
         } else {
             whileUp = [&] {
                 QVERIFY(buy(bought));

@@ -551,7 +551,10 @@ private slots:
         QVERIFY(indicator->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(letGo(), 5000);
 
-        // The site is back: the next display shows its page.
+        // The site is back: the next display shows its page, under the usual
+        // time limit (a loaded machine's engine may let a few hundred
+        // milliseconds pass between two steps of a sound load).
+        QSettings(settingsFilePath(), QSettings::IniFormat).remove("service/requestTimeout");
         store.writeClientSettings();
         reloadLanguageTable();
         page.refresh();

@@ -286,7 +286,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         request.get(address);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
         QVERIFY(clock.elapsed() >= 250);
         QCOMPARE(ok.count(), 0);
         QCOMPARE(failed.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);

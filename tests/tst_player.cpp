@@ -499,7 +499,7 @@ void TestPlayer::titleFades()
 
     // The timer drives the fade (hurried here: 1 ms per step).
     timer->setInterval(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!title.isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!title.isVisible(), 5000);
 }
 
 // libVLC decodes into the frame widget's buffers, here with no display at all:

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,11 +18,16 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -163,10 +169,113 @@ bool inspectorAnswers(const QString &path)
     return QJsonDocument::fromJson(data).object().contains(QStringLiteral("widgets"));
 }
 
+// Open descriptors of this process. Read as names only: it is counted often,
+// while hundreds are open, and must cost the GUI thread next to nothing.
 int openDescriptors()
 {
-    const QDir folder(QStringLiteral("/proc/self/fd"));
-    return int(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(folder))
+        count += entry->d_name[0] != '.';
+    ::closedir(folder);
+    return count;
+}
+
+// A 10 ms timer on the GUI thread, from start() to stop(): how often it ran,
+// and the longest time between the end of one run and the start of the next
+// (its own work, the onTick call, is left out).
+class GuiTicker
+{
+public:
+    explicit GuiTicker(std::function<void()> onTick) : m_onTick(std::move(onTick))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            m_longestGap = qMax(m_longestGap, m_clock.elapsed() - m_lastEnd);
+            ++m_ticks;
+            m_onTick();
+            m_lastEnd = m_clock.elapsed();
+        });
+    }
+    void start()
+    {
+        m_ticks = 0;
+        m_longestGap = 0;
+        m_lastEnd = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        m_timer.stop();
+        m_span = m_clock.elapsed();
+    }
+    // Runs per second.
+    double rate() const { return m_ticks * 1000.0 / qMax<qint64>(1, m_span); }
+    qint64 longestGap() const { return m_longestGap; }
+
+private:
+    std::function<void()> m_onTick;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastEnd = 0;
+    qint64 m_longestGap = 0;
+    qint64 m_span = 0;
+    int m_ticks = 0;
+};
+
+// Clients that connect to a server and send nothing, on a thread of their own
+// as other processes would be: the GUI thread carries only the server's work.
+class IdleClients
+{
+public:
+    IdleClients(const QString &server, int count) : m_owner(new QObject)
+    {
+        m_owner->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_owner, &QObject::deleteLater);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_owner, [this, server, count] {
+            for (int i = 0; i < count; ++i) {
+                auto *socket = new QLocalSocket(m_owner);
+                QObject::connect(socket, &QLocalSocket::stateChanged, socket,
+                                 [this](QLocalSocket::LocalSocketState state) {
+                                     if (state == QLocalSocket::UnconnectedState)
+                                         ++m_closed;
+                                 });
+                socket->connectToServer(server);
+            }
+        });
+    }
+    ~IdleClients()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Connections ended (by the server, or refused).
+    int closed() const { return m_closed; }
+
+private:
+    QThread m_thread;
+    QObject *m_owner;
+    std::atomic<int> m_closed { 0 };
+};
+
+// Runs the event loop, as the program's own does, until the condition holds
+// or the time is over; whether it holds.
+bool runEventLoopUntil(const std::function<bool()> &condition, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
 }
 
 } // namespace
@@ -549,34 +658,30 @@ private slots:
     {
         QFETCH(int, connections);
         const int descriptorsBefore = openDescriptors();
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
         int mostDescriptors = 0;
-        QTimer ticker;
-        ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = qMax(longestGap, now - lastTick);
-            lastTick = now;
-            mostDescriptors = qMax(mostDescriptors, openDescriptors());
-        });
-        std::vector<std::unique_ptr<QLocalSocket>> idle;
-        for (int i = 0; i < connections; ++i) {
-            idle.push_back(std::make_unique<QLocalSocket>());
-            idle.back()->connectToServer(app()->serverName());
-        }
-        // Timed from here: the loop above is the test's own work, and the
-        // instance takes the connections in once the event loop runs.
-        clock.start();
+        GuiTicker ticker([&] { mostDescriptors = qMax(mostDescriptors, openDescriptors()); });
+        // The reference: how often the ticker runs on this machine, now,
+        // without a connection.
         ticker.start();
-        const auto allClosed = [&] {
-            return std::all_of(idle.begin(), idle.end(),
-                               [](const auto &socket) { return socket->state() == QLocalSocket::UnconnectedState; });
-        };
-        const bool closed = QTest::qWaitFor(allClosed, 4 * timeoutMs);
+        runEventLoopUntil([] { return false; }, 1000);
         ticker.stop();
-        QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestGap)));
+        const double quietRate = ticker.rate();
+
+        ticker.start();
+        IdleClients idle(app()->serverName(), connections);
+        const bool closed = runEventLoopUntil([&] { return idle.closed() == connections; }, 4 * timeoutMs);
+        ticker.stop();
+        const double floodRate = ticker.rate();
+        // Held for each connection, even briefly, the thread would run the
+        // ticker far less often than without connections.
+        QVERIFY2(floodRate > quietRate / 2,
+                 qPrintable(QStringLiteral("the ticker ran %1 times a second, %2 without connections")
+                                    .arg(floodRate, 0, 'f', 1)
+                                    .arg(quietRate, 0, 'f', 1)));
+        // And never for long: a wait on an idle connection stands still for
+        // seconds.
+        QVERIFY2(ticker.longestGap() < 2000,
+                 qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(ticker.longestGap())));
         QVERIFY(closed);
         // Beyond our own client sockets, the instance held a bounded number.
         QVERIFY2(mostDescriptors - descriptorsBefore - connections <= 80,

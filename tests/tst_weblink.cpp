@@ -22,7 +22,9 @@
 #include "ZMVWebLink.h"
 
 namespace {
-const int kWaitMs = 400;
+// The launcher's wait: a stand-in that fails at once ends well within it
+// even on a loaded machine (some tens of milliseconds under the sanitizers).
+const int kWaitMs = 1000;
 
 bool processGone(pid_t pid)
 {
@@ -113,7 +115,7 @@ private slots:
                                                     << "exec /bin/sleep 30" << false << true;
         QTest::newRow("fails after the wait") << "xdg-open"
                                               << ""
-                                              << "/bin/sleep 1; exit 3" << false << false;
+                                              << "/bin/sleep 2; exit 3" << false << false;
         QTest::newRow("BROWSER without xdg-open") << "www-browser"
                                                   << "www-browser"
                                                   << "exit 4" << true << false;
@@ -153,7 +155,7 @@ private slots:
         QVERIFY(clock.elapsed() < kWaitMs);
 
         if (name.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(popupAddresses.size(), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(popupAddresses.size(), 1, 5000);
             QCOMPARE(popupAddresses.first(), url.toString());
             return;
         }
@@ -173,9 +175,9 @@ private slots:
             ::kill(pid, SIGTERM);
         }
         // Reaped as soon as it ends, whenever that is.
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
         if (told) {
-            QTRY_COMPARE_WITH_TIMEOUT(popupAddresses.size(), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(popupAddresses.size(), 1, 5000);
             QCOMPARE(popupAddresses.first(), url.toString());
         } else {
             QTest::qWait(100);

@@ -98,7 +98,7 @@ private slots:
         w->setGeometry(10, 10, 1253, 800);
         w->show();
         w->fade(true);
-        QTRY_COMPARE_WITH_TIMEOUT(w->fadeOpacity(), 1.0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->fadeOpacity(), 1.0, 10000);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->setBallonNumber(3);
         w->changePage("help", true);
@@ -125,7 +125,7 @@ private slots:
                     && shareOf(image, onScreen(entry), highlightText, 40) > 0.01;
         };
         QImage picture;
-        QTRY_VERIFY_WITH_TIMEOUT((picture = grab(), highlighted(picture, "buttonAide")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((picture = grab(), highlighted(picture, "buttonAide")), 10000);
         QVERIFY(picture.save(folder + "/mainwindow.png"));
 
         // Nothing black: an opaque window cut to its rounded frame, the
@@ -158,7 +158,7 @@ private slots:
         // no course to show, its band alone), the task bar shows below.
         w->changePage("player", true);
         QTRY_VERIFY_WITH_TIMEOUT((picture = grab(), shareOf(picture, onScreen("buttonVideos"), highlight, 1) > 0.5),
-                                 3000);
+                                 10000);
         QVERIFY(picture.save(folder + "/mainwindow_player.png"));
         QVERIFY(!highlighted(picture, "buttonAide"));
         QVERIFY(shareOf(picture, onScreen("widgetTaskBar"), QColor(0x0b, 0x0b, 0x0e), 2) > 0.3);

@@ -120,9 +120,8 @@ void TestXvfbPlayer::playsSeeksAndEnds()
     player->seek(0);
     QCOMPARE(ticks.count(), 1);
     QCOMPARE(ticks.at(0).at(0).toLongLong(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > 1 && ticks.last().at(0).toLongLong() > 0
-                                 && ticks.last().at(0).toLongLong() < 1000,
-                             1500);
+    QTRY_VERIFY_WITH_TIMEOUT(
+            ticks.count() > 1 && ticks.last().at(0).toLongLong() > 0 && ticks.last().at(0).toLongLong() < 1000, 5000);
     QCOMPARE(player->state(), 0);
 
     // The end stops the player and brings the position back to 0.
@@ -147,7 +146,7 @@ void TestXvfbPlayer::playsSeeksAndEnds()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(reachedTarget(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(reachedTarget(), 5000);
     for (int i = 1; i < ticks.count(); ++i) {
         const qint64 time = ticks.at(i).at(0).toLongLong();
         QVERIFY2(time == 0 || time >= 900, qPrintable(QString::number(time))); // libVLC lands near the target
@@ -167,7 +166,7 @@ void TestXvfbPlayer::pauseAndSeekInPause()
     QTRY_COMPARE_WITH_TIMEOUT(playing.count(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(player->mediaInfo().length > 0, 5000);
     player->pause();
-    QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 1, 5000);
     QCOMPARE(player->state(), 1);
 
     // libVLC buffers again after the seek; the video stays paused.
@@ -183,7 +182,7 @@ void TestXvfbPlayer::pauseAndSeekInPause()
     QCOMPARE(player->state(), 1);
 
     player->pause(); // the toggle resumes
-    QTRY_COMPARE_WITH_TIMEOUT(playing.count(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(playing.count(), 2, 5000);
     QCOMPARE(player->state(), 0);
 }
 

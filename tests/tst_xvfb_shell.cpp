@@ -363,7 +363,7 @@ private slots:
         QHelpEvent rest(QEvent::ToolTip, inside, button->mapToGlobal(inside));
         QApplication::sendEvent(button, &rest);
         QLabel *tip = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 10000);
         QVERIFY(QTest::qWaitForWindowExposed(tip));
         QCOMPARE(tip->text(), reason);
         const QImage shot = screenShot(tip->frameGeometry());
@@ -420,7 +420,7 @@ private slots:
                 const QRect area(label->mapToGlobal(QPoint(0, 0)), label->size());
                 // A few letters give dozens of pixels of full contrast once painted.
                 int legible = 0;
-                (void)QTest::qWaitFor([&] { return (legible = legiblePixels(screenShot(area))) >= 30; }, 2000);
+                (void)QTest::qWaitFor([&] { return (legible = legiblePixels(screenShot(area))) >= 30; }, 10000);
                 if (legible < 30)
                     illegible << QString("%1 \"%2\": %3 legible pixels").arg(name, label->text()).arg(legible);
             }

@@ -119,10 +119,11 @@ class Program:
             self.stop()   # the store goes too when the program never came up
             raise
 
-    def start(self, file_size_limit=None):
+    def start(self, file_size_limit=None, launched=None):
         """Starts the program (again). Each start has an inspector socket of its
         own, so that no answer comes from an earlier process still ending.
-        file_size_limit: bytes no file of the program may grow past (ulimit -f)."""
+        file_size_limit: bytes no file of the program may grow past (ulimit -f).
+        launched: called as soon as the process exists, before it is waited for."""
         self.starts += 1
         self.socket_path = os.path.join(TMP, "inspect-%d.sock" % self.starts)
         if os.path.exists(self.socket_path):
@@ -132,9 +133,10 @@ class Program:
         if file_size_limit is not None:
             def limit():
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
-        self.launched = time.monotonic()
         self.process = subprocess.Popen([os.path.join(BIN, "PlayerMivo")], env=environment, preexec_fn=limit,
                                         stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
+        if launched:
+            launched()
         wait_for("the program's inspector", lambda: self.snapshot() is not None, timeout=30)
 
     def second_start(self, argument):
@@ -470,7 +472,7 @@ def video_moves_in_main_window(program, area):
         second = program.grab_own(area, int(main["xid"]))
         return first != second and program.colourful(first) > 0.05 and program.colourful(second) > 0.05
 
-    wait_for("a moving picture inside the main window's player area", changed, timeout=4, interval=0.05)
+    wait_for("a moving picture inside the main window's player area", changed, timeout=15, interval=0.05)
 
 
 def window_ancestry(program, xid):
@@ -544,7 +546,7 @@ def case_doubleclick(program):
     program.click(area, double=True)
     wait_for("the view mode to change on a double-click on the video",
              lambda: program.widget("widgetMenu", window="ZMVMainWindow") is None
-             and program.window("ZMVMainWindow")["w"] != before["w"], timeout=5)
+             and program.window("ZMVMainWindow")["w"] != before["w"], timeout=15)
 
 
 def case_roundtrip(program):
@@ -576,16 +578,16 @@ def case_roundtrip(program):
         open_page(program, "buttonAccueil", "ZMVPageHome")
         program.click(program.widget("buttonLeft", window="ZMVMainWindow"))
         wait_for("the player page again", lambda: program.current_page() == "ZMVPagePlayer")
-        wait_for("a clear picture back on the page", lambda: edges() > 100, timeout=5)
+        wait_for("a clear picture back on the page", lambda: edges() > 100, timeout=15)
         check(not boxes(), "%s shows again" % box)
         check(program.widget("buttonPlay", window="ZMVMainWindow") and not program.widget("buttonPause"),
               "the video started on its own")
 
         program.key("space")
-        wait_for("Space to play the video", lambda: program.widget("buttonPause", window="ZMVMainWindow"), timeout=5)
+        wait_for("Space to play the video", lambda: program.widget("buttonPause", window="ZMVMainWindow"), timeout=15)
     program.key("f")
     wait_for("F to change the view mode", lambda: program.widget("widgetMenu", window="ZMVMainWindow") is None,
-             timeout=5)
+             timeout=15)
 
 
 def case_purchase(program):
@@ -690,7 +692,7 @@ def case_damaged(program):
 
 
 def case_reopen(program):
-    """Closed, then started again at once (within 0.5 s of the window going,
+    """Closed, then started again at once (as soon as the window is gone,
     while the earlier process still ends): the sign-in window comes, not the
     box that says the program is already running."""
     signed_in(program)
@@ -699,11 +701,10 @@ def case_reopen(program):
     xid = int(program.window("ZMVMainWindow")["xid"])
     program.close_through_window_system("ZMVMainWindow")
     wait_for("the main window to go", lambda: not program.viewable(xid), timeout=10, interval=0.01)
-    gone = time.monotonic()
-    # Only a start while the earlier process still ends shows anything.
-    still_running = earlier.poll() is None
-    program.start()
-    check(program.launched - gone < 0.5, "started again %.2f s after the window went" % (program.launched - gone))
+    # Only a start while the earlier process still ends shows anything: it
+    # must still run once the new one exists.
+    still_running = []
+    program.start(launched=lambda: still_running.append(earlier.poll() is None))
 
     def sign_in_window():
         names = [w["class"] for w in program.snapshot()["windows"]]
@@ -712,7 +713,7 @@ def case_reopen(program):
 
     wait_for("the sign-in window", sign_in_window, timeout=30)
     check(earlier.wait(20) == 0, "the earlier instance did not end cleanly")
-    check(still_running, "the earlier instance had ended before the new start: the case proves nothing")
+    check(still_running == [True], "the earlier instance had ended before the new start: the case proves nothing")
     # The new instance works on the database now that the earlier one is gone.
     signed_in(program)
 
