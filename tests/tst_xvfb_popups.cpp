@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QThreadPool>
 #include <QSignalSpy>
 #include <QThread>
@@ -141,13 +140,7 @@ class TestPopupsX11 : public QObject
 private slots:
     void initTestCase()
     {
-        // Nothing answers on the service and probe ports: the window stays offline.
-        QVERIFY(LibraryFixture::prepare());
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("service/url", "http://127.0.0.1:9");
-        settings.setValue("service/probePort", 9);
-        settings.sync();
-        ZMVPurchaseVideoManager::instance()->setConnected(false);
+        QVERIFY(LibraryFixture::prepareOffline());
     }
     void cleanupTestCase()
     {

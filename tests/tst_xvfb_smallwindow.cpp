@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -107,13 +106,7 @@ private slots:
         QThreadPool::globalInstance()->setMaxThreadCount(64);
         // The program's own font, as at start-up: the sizes follow it.
         QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
-        // Nothing answers on the service and probe ports: the window stays offline.
-        QVERIFY(LibraryFixture::prepare());
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("service/url", "http://127.0.0.1:9");
-        settings.setValue("service/probePort", 9);
-        settings.sync();
-        ZMVPurchaseVideoManager::instance()->setConnected(false);
+        QVERIFY(LibraryFixture::prepareOffline());
     }
 
     void init()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTimer>
 #include "ZMVDatabase.h"
@@ -25,6 +26,18 @@ bool prepare()
     clear();
     reload();
     QDir().mkpath(videoFolder());
+    return true;
+}
+
+bool prepareOffline()
+{
+    if (!prepare())
+        return false;
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.setValue("service/url", "http://127.0.0.1:9");
+    settings.setValue("service/probePort", 9);
+    settings.sync();
+    ZMVPurchaseVideoManager::instance()->setConnected(false);
     return true;
 }
 

@@ -31,6 +31,9 @@ struct Video
 
 // Opens the database once and empties the library tables.
 bool prepare();
+// The same, with a service and a probe port where nothing answers: a main
+// window made afterwards stays offline.
+bool prepareOffline();
 void clear();
 void exec(const QString &sql, const QVariantList &values = {});
 void addSoftware(quint32 id, const QString &name, bool subscribed = false, const QString &url = QString());
