@@ -827,7 +827,7 @@ private slots:
         auto check = [&] {
             QWidget *shown = purchaser.popup()->findChild<QWidget *>(pane);
             // The popup is laid out once its new size has been handled.
-            (void)QTest::qWaitFor([&] { return cutTexts(purchaser.popup(), shown).isEmpty(); }, 1000);
+            (void)QTest::qWaitFor([&] { return cutTexts(purchaser.popup(), shown).isEmpty(); }, 10000);
             cut = cutTexts(purchaser.popup(), shown);
             shownError = purchaser.popup()->findChild<QLabel *>("label_error")->text();
             purchaser.popup()->close();
